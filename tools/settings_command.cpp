@@ -83,11 +83,11 @@ void print_settings(std::ostream& out, const DRVDEVMODE& settings) {
             field.name == "Signature" ? hex(std::uint32_t(value)) : std::to_string(value));
     }
     const COLORADJUSTMENT& ca = settings.Private.ColorAdjustment;
-    row(out, "ColorAdjustment", offsetof(DRVDEVMODE, Private) + offsetof(PRIVDEVMODE, ColorAdjustment),
+    row(out, "ColorAdjustment",
+        offsetof(DRVDEVMODE, Private) + offsetof(PRIVDEVMODE, ColorAdjustment),
         "size " + std::to_string(ca.caSize) + ", gamma " + std::to_string(ca.caRedGamma) + "/" +
-            std::to_string(ca.caGreenGamma) + "/" + std::to_string(ca.caBlueGamma) +
-            ", black " + std::to_string(ca.caReferenceBlack) + ", white " +
-            std::to_string(ca.caReferenceWhite));
+            std::to_string(ca.caGreenGamma) + "/" + std::to_string(ca.caBlueGamma) + ", black " +
+            std::to_string(ca.caReferenceBlack) + ", white " + std::to_string(ca.caReferenceWhite));
     const DEVHTINFO& ht = settings.Private.HalftoneInfo;
     row(out, "HalftoneInfo", offsetof(DRVDEVMODE, Private) + offsetof(PRIVDEVMODE, HalftoneInfo),
         "flags " + std::to_string(ht.HTFlags) + ", pattern size " +

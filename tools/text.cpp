@@ -57,9 +57,11 @@ std::u16string to_utf16(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         auto lead = static_cast<unsigned char>(text[i]);
-        int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2
-                                  : (lead >> 3) == 30 ? 3
-                                                      : -1;
+        int extra = lead < 0x80         ? 0
+                    : (lead >> 5) == 6  ? 1
+                    : (lead >> 4) == 14 ? 2
+                    : (lead >> 3) == 30 ? 3
+                                        : -1;
         if (extra < 0 || i + std::size_t(extra) >= text.size()) {
             append_utf16(out, kReplacement);
             ++i;

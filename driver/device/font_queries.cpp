@@ -15,8 +15,8 @@ extern "C" PVOID APIENTRY DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULON
     return nullptr;
 }
 
-extern "C" LONG APIENTRY DrvQueryFontData(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*,
-                                          PVOID, ULONG) {
+extern "C" LONG APIENTRY DrvQueryFontData(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID,
+                                          ULONG) {
     if (!ValidatePdev(reinterpret_cast<PDEV*>(dhpdev))) {
         SetLastError(ERROR_INVALID_PARAMETER);
     }

@@ -10,8 +10,7 @@ constexpr ULONG kDriverVersion = DDI_DRIVER_VERSION_NT5;
 
 } // namespace
 
-extern "C" BOOL APIENTRY DrvEnableDriver(ULONG iEngineVersion, ULONG cj,
-                                                   DRVENABLEDATA* pded) {
+extern "C" BOOL APIENTRY DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
     if (iEngineVersion < kOldestEngine || cj < sizeof(DRVENABLEDATA) || pded == nullptr) {
         SetLastError(ERROR_BAD_DRIVER_LEVEL);
         return FALSE;
@@ -23,7 +22,7 @@ extern "C" BOOL APIENTRY DrvEnableDriver(ULONG iEngineVersion, ULONG cj,
 }
 
 extern "C" BOOL APIENTRY DrvQueryDriverInfo(DWORD dwMode, PVOID pBuffer, DWORD cbBuf,
-                                                      DWORD* pcbNeeded) {
+                                            DWORD* pcbNeeded) {
     if (dwMode != DRVQUERY_USERMODE) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -46,4 +45,6 @@ extern "C" void APIENTRY DrvSynchronize(DHPDEV, RECTL*) {}
 extern "C" void APIENTRY DrvSynchronizeSurface(SURFOBJ*, RECTL*, FLONG) {}
 
 // The engine hands glyphs to the driver as bitmaps.
-extern "C" ULONG APIENTRY DrvGetGlyphMode(DHPDEV, FONTOBJ*) { return FO_GLYPHBITS; }
+extern "C" ULONG APIENTRY DrvGetGlyphMode(DHPDEV, FONTOBJ*) {
+    return FO_GLYPHBITS;
+}

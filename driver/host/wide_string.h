@@ -21,7 +21,9 @@ inline void WideCopy(WCHAR* destination, SIZE_T capacity, LPCWSTR source) {
     destination[n] = 0;
 }
 
-inline WCHAR WideFoldAscii(WCHAR c) { return (c >= u'a' && c <= u'z') ? WCHAR(c - 32) : c; }
+inline WCHAR WideFoldAscii(WCHAR c) {
+    return (c >= u'a' && c <= u'z') ? WCHAR(c - 32) : c;
+}
 
 // Equality of two terminated strings, folding ASCII letters.
 inline bool WideEqualNoCase(LPCWSTR a, LPCWSTR b) {

@@ -16,8 +16,8 @@ extern "C" BOOL APIENTRY DrvStretchBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, X
 }
 
 extern "C" BOOL APIENTRY DrvStretchBltROP(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
-                                          COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*,
-                                          ULONG, BRUSHOBJ*, DWORD) {
+                                          COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG,
+                                          BRUSHOBJ*, DWORD) {
     return FALSE;
 }
 
@@ -31,8 +31,8 @@ extern "C" BOOL APIENTRY DrvAlphaBlend(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, 
     return FALSE;
 }
 
-extern "C" BOOL APIENTRY DrvTransparentBlt(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*,
-                                           RECTL*, ULONG, ULONG) {
+extern "C" BOOL APIENTRY DrvTransparentBlt(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*,
+                                           ULONG, ULONG) {
     return FALSE;
 }
 

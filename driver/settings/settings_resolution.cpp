@@ -43,7 +43,9 @@ void TakePrivate(const CallerRecord& caller, SIZE_T offset, DWORD* field, Accept
     }
 }
 
-bool AtMost(DWORD value, DWORD limit) { return value <= limit; }
+bool AtMost(DWORD value, DWORD limit) {
+    return value <= limit;
+}
 
 // Compares a printer name with a record's device name: both cut after the last backslash and
 // before the first comma, then compared over the length of the shorter one.
@@ -69,7 +71,8 @@ void MergePublicFields(DRVDEVMODE* settings, const CallerRecord& caller, DWORD f
                        BOOL alwaysTakeCopies) {
     PRIVDEVMODE& p = settings->Private;
     SHORT value;
-    if ((fields & DM_ORIENTATION) && ReadCaller(caller, offsetof(DEVMODEW, dmOrientation), &value) &&
+    if ((fields & DM_ORIENTATION) &&
+        ReadCaller(caller, offsetof(DEVMODEW, dmOrientation), &value) &&
         (value == DMORIENT_PORTRAIT || value == DMORIENT_LANDSCAPE)) {
         p.Orientation = DWORD(value);
     }
@@ -203,8 +206,7 @@ void MergeUncheckedFields(DRVDEVMODE* settings, const CallerRecord& caller) {
     TakePrivate(caller, PRIVATE_OFFSET(CustomFormWidth), &p.CustomFormWidth, any);
     TakePrivate(caller, PRIVATE_OFFSET(OffsetSecond), reinterpret_cast<DWORD*>(&p.OffsetSecond),
                 any);
-    TakePrivate(caller, PRIVATE_OFFSET(OffsetFirst), reinterpret_cast<DWORD*>(&p.OffsetFirst),
-                any);
+    TakePrivate(caller, PRIVATE_OFFSET(OffsetFirst), reinterpret_cast<DWORD*>(&p.OffsetFirst), any);
 }
 
 // Keeps the rotation's parity consistent with the form and orientation: a page whose
@@ -278,8 +280,9 @@ DWORD CheckSettingsIdentity(const DEVMODEW* caller, LPCWSTR printerName) {
 
 BOOL IsOwnSettings(const DRVDEVMODE* settings, LPCWSTR printerName) {
     const DEVMODEW& dm = settings->Public;
-    if (dm.dmSpecVersion != SETTINGS_SPEC_VERSION || dm.dmDriverVersion != SETTINGS_DRIVER_VERSION ||
-        dm.dmSize != SETTINGS_PUBLIC_SIZE || dm.dmDriverExtra != SETTINGS_DRIVER_EXTRA ||
+    if (dm.dmSpecVersion != SETTINGS_SPEC_VERSION ||
+        dm.dmDriverVersion != SETTINGS_DRIVER_VERSION || dm.dmSize != SETTINGS_PUBLIC_SIZE ||
+        dm.dmDriverExtra != SETTINGS_DRIVER_EXTRA ||
         settings->Private.Signature != SETTINGS_SIGNATURE) {
         return FALSE;
     }

@@ -15,7 +15,8 @@ struct FormEntry {
 // Form names as the spooler shows them; the user-defined form's name is fourteen ideographic
 // spaces.
 constexpr FormEntry kForms[FORM_COUNT] = {
-    {FORM_CODE_USER, u"\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000", 0, 0},
+    {FORM_CODE_USER,
+     u"\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000", 0, 0},
     {FORM_CODE_CARD, u"ＪＩＳカード\u3000( 54 x  85.6 mm)", 540, 856},
 };
 
@@ -98,11 +99,8 @@ struct PatternTableEntry {
 };
 
 constexpr PatternTableEntry kHalftonePatterns[HALFTONE_PATTERN_ENTRIES] = {
-    {{1, kThresholdByte}, 1},
-    {{1, kThresholdByte}, 1},
-    {{3, kMatrixM2}, 3},
-    {{3, kMatrixM3}, 3},
-    {{2, kPatternBlockP4}, 2},
+    {{1, kThresholdByte}, 1}, {{1, kThresholdByte}, 1},  {{3, kMatrixM2}, 3},
+    {{3, kMatrixM3}, 3},      {{2, kPatternBlockP4}, 2},
 };
 constexpr DWORD kDefaultPatternIndex = 1;
 
@@ -125,7 +123,9 @@ const PatternTableEntry& PatternEntry(DWORD index) {
 
 } // namespace
 
-int FindFormIndex(DWORD paperSize) { return FindCode(kForms, FORM_COUNT, paperSize); }
+int FindFormIndex(DWORD paperSize) {
+    return FindCode(kForms, FORM_COUNT, paperSize);
+}
 
 int FormIndexOrCard(DWORD paperSize) {
     int index = FindFormIndex(paperSize);
@@ -160,9 +160,13 @@ void GetFormName(int formIndex, WCHAR* destination, int capacity) {
     WideCopy(destination, SIZE_T(capacity), form.Name);
 }
 
-int FindMediaIndex(DWORD mediaType) { return FindCode(kMedia, MEDIA_COUNT, mediaType); }
+int FindMediaIndex(DWORD mediaType) {
+    return FindCode(kMedia, MEDIA_COUNT, mediaType);
+}
 
-int FindInputBinIndex(DWORD inputBin) { return FindCode(kInputBins, INPUT_BIN_COUNT, inputBin); }
+int FindInputBinIndex(DWORD inputBin) {
+    return FindCode(kInputBins, INPUT_BIN_COUNT, inputBin);
+}
 
 ResolutionEntry GetResolution(DWORD resolutionIndex) {
     return kResolutions[resolutionIndex < RESOLUTION_COUNT ? resolutionIndex : 0];

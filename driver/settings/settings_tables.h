@@ -36,7 +36,8 @@ struct HalftonePatternRef {
     const BYTE* Bytes;
 };
 
-// Lookups. An index outside its table acts as the card form. A record is passed where the answer depends on it (the user-defined form).
+// Lookups. An index outside its table acts as the card form. A record is passed where the answer
+// depends on it (the user-defined form).
 int FindFormIndex(DWORD paperSize);
 void GetFormSize(const DRVDEVMODE* settings, int formIndex, DWORD* width, DWORD* length);
 // The form table's own size: the user-defined form measures CustomFormWidth x CustomFormLength.

@@ -81,15 +81,15 @@ TEST(DrvQueryDriverInfo, RefusesOtherModesWithoutTouchingTheNeededSize) {
 }
 
 TEST(HookTable, ListsTheThirtySixHooksInOrder) {
-    constexpr ULONG kIndices[HOOK_TABLE_ENTRIES] = {8,  0,  7,  1,  2,  3,  4,  18, 20,
-                                                    19, 13, 71, 68, 70, 69, 74, 38, 88,
-                                                    23, 37, 12, 17, 15, 16, 31, 14, 35,
-                                                    33, 32, 34, 57, 58, 26, 27, 28, 24};
+    constexpr ULONG kIndices[HOOK_TABLE_ENTRIES] = {8,  0,  7,  1,  2,  3,  4,  18, 20, 19, 13, 71,
+                                                    68, 70, 69, 74, 38, 88, 23, 37, 12, 17, 15, 16,
+                                                    31, 14, 35, 33, 32, 34, 57, 58, 26, 27, 28, 24};
     for (ULONG i = 0; i < HOOK_TABLE_ENTRIES; ++i) {
         EXPECT_EQ(HookTable[i].iFunc, kIndices[i]) << "entry " << i;
         EXPECT_NE(HookTable[i].pfn, nullptr) << "entry " << i;
     }
-    EXPECT_EQ(reinterpret_cast<void*>(HookTable[0].pfn), reinterpret_cast<void*>(&DrvDisableDriver));
+    EXPECT_EQ(reinterpret_cast<void*>(HookTable[0].pfn),
+              reinterpret_cast<void*>(&DrvDisableDriver));
 }
 
 TEST(ConstantHooks, AnswerWithoutLookingAtTheirArguments) {

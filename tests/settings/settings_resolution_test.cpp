@@ -131,12 +131,13 @@ TEST_P(StoredNameOnOldPlatforms, IsComparedAfterCuttingServerAndSuffix) {
     EXPECT_EQ(resolve(printer, nullptr).Private.Copies, c.stored_used ? 7u : 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StoredNameOnOldPlatforms,
-    testing::Values(NameCase{u"\\\\server\\KT739,LocalOnly", u"KT739", true},
-                    NameCase{u"KT739", u"KT7", true}, NameCase{u"KT739", u"", true},
-                    NameCase{u"KT739", u"kt739", false}, NameCase{u"KT739", u"Other", false},
-                    NameCase{u"Other", u"KT739", false}));
+INSTANTIATE_TEST_SUITE_P(Cases, StoredNameOnOldPlatforms,
+                         testing::Values(NameCase{u"\\\\server\\KT739,LocalOnly", u"KT739", true},
+                                         NameCase{u"KT739", u"KT7", true},
+                                         NameCase{u"KT739", u"", true},
+                                         NameCase{u"KT739", u"kt739", false},
+                                         NameCase{u"KT739", u"Other", false},
+                                         NameCase{u"Other", u"KT739", false}));
 
 TEST(ResolveDevmode, NewerPlatformsDoNotCompareStoredNames) {
     DRVDEVMODE stored = distinctive_stored();
@@ -230,9 +231,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CallerColor,
                          testing::Values(ColorCase{3, 0, DM_COLOR, 1, 0},
                                          ColorCase{3, 1, DM_COLOR, 1, 1},
                                          ColorCase{0, 0, DM_COLOR, 2, 3},
-                                         ColorCase{1, 0, DM_COLOR, 7, 1},
-                                         ColorCase{1, 0, 0, 2, 1}, ColorCase{2, 0, 0, 1, 3},
-                                         ColorCase{0, 0, 0, 1, 0}));
+                                         ColorCase{1, 0, DM_COLOR, 7, 1}, ColorCase{1, 0, 0, 2, 1},
+                                         ColorCase{2, 0, 0, 1, 3}, ColorCase{0, 0, 0, 1, 0}));
 
 TEST(MergeCallerSettings, ForeignPrivatePartsAreIgnoredButUncheckedFieldsAreCopied) {
     test_printer printer;
@@ -335,20 +335,19 @@ TEST_P(OrientationConsistency, KeepsTheRotationParityOfTheForm) {
     EXPECT_EQ(resolve(printer, &caller).Private.Rotation, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OrientationConsistency,
-    testing::Values(RotationCase{DM_ORIENTATION, 1, 257, 856, 540, 0, 1},
-                    RotationCase{DM_ORIENTATION, 1, 257, 856, 540, 2, 1},
-                    RotationCase{DM_ORIENTATION, 1, 257, 856, 540, 3, 3},
-                    RotationCase{DM_ORIENTATION, 1, 257, 856, 540, 7, 1},
-                    RotationCase{DM_ORIENTATION, 2, 257, 856, 540, 1, 0},
-                    RotationCase{DM_ORIENTATION, 2, 257, 856, 540, 3, 0},
-                    RotationCase{DM_ORIENTATION, 2, 257, 856, 540, 2, 2},
-                    RotationCase{DM_ORIENTATION, 1, 256, 856, 540, 1, 0},
-                    RotationCase{DM_ORIENTATION, 2, 256, 856, 540, 0, 1},
-                    RotationCase{DM_ORIENTATION, 1, 256, 856, 856, 3, 3},
-                    RotationCase{0, 1, 257, 856, 540, 0, 0},
-                    RotationCase{0, 2, 257, 856, 540, 1, 1}));
+INSTANTIATE_TEST_SUITE_P(Cases, OrientationConsistency,
+                         testing::Values(RotationCase{DM_ORIENTATION, 1, 257, 856, 540, 0, 1},
+                                         RotationCase{DM_ORIENTATION, 1, 257, 856, 540, 2, 1},
+                                         RotationCase{DM_ORIENTATION, 1, 257, 856, 540, 3, 3},
+                                         RotationCase{DM_ORIENTATION, 1, 257, 856, 540, 7, 1},
+                                         RotationCase{DM_ORIENTATION, 2, 257, 856, 540, 1, 0},
+                                         RotationCase{DM_ORIENTATION, 2, 257, 856, 540, 3, 0},
+                                         RotationCase{DM_ORIENTATION, 2, 257, 856, 540, 2, 2},
+                                         RotationCase{DM_ORIENTATION, 1, 256, 856, 540, 1, 0},
+                                         RotationCase{DM_ORIENTATION, 2, 256, 856, 540, 0, 1},
+                                         RotationCase{DM_ORIENTATION, 1, 256, 856, 856, 3, 3},
+                                         RotationCase{0, 1, 257, 856, 540, 0, 0},
+                                         RotationCase{0, 2, 257, 856, 540, 1, 1}));
 
 struct PrivateCase {
     const char* field;

@@ -75,9 +75,9 @@ TEST(SettingsLookups, FindCodesInTheirTables) {
         int index;
     };
     const Case cases[] = {
-        {FindFormIndex, 256, 0},     {FindFormIndex, 257, 1},     {FindFormIndex, 258, -1},
-        {FindFormIndex, 9, -1},      {FindMediaIndex, 1, 0},      {FindMediaIndex, 3, 2},
-        {FindMediaIndex, 4, -1},     {FindMediaIndex, 0, -1},     {FindInputBinIndex, 14, 0},
+        {FindFormIndex, 256, 0},     {FindFormIndex, 257, 1},    {FindFormIndex, 258, -1},
+        {FindFormIndex, 9, -1},      {FindMediaIndex, 1, 0},     {FindMediaIndex, 3, 2},
+        {FindMediaIndex, 4, -1},     {FindMediaIndex, 0, -1},    {FindInputBinIndex, 14, 0},
         {FindInputBinIndex, 15, -1}, {FindInputBinIndex, 7, -1},
     };
     for (const Case& c : cases) {
@@ -155,8 +155,8 @@ TEST(HalftonePatternTable, KindsAndBytesOfEveryEntry) {
 }
 
 TEST(HalftonePatternTable, ByteCountFollowsTheKind) {
-    const std::pair<LONG, SIZE_T> cases[] = {{1, 1}, {2, 256}, {3, 64}, {4, 256},
-                                             {10, 264}, {0, 0}, {5, 0}, {-1, 0}};
+    const std::pair<LONG, SIZE_T> cases[] = {{1, 1},    {2, 256}, {3, 64}, {4, 256},
+                                             {10, 264}, {0, 0},   {5, 0},  {-1, 0}};
     for (auto [kind, bytes] : cases) {
         EXPECT_EQ(HalftonePatternBytes(kind), bytes) << "kind " << kind;
     }

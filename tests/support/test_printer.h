@@ -13,7 +13,7 @@ namespace kt739::test {
 
 // A printer registered for the life of the object.
 class test_printer {
-public:
+  public:
     explicit test_printer(spooler::printer_config config = {})
         : name_(config.name), handle_(spooler::add_printer(std::move(config))) {}
     ~test_printer() { spooler::remove_printer(handle_); }
@@ -23,7 +23,7 @@ public:
     HANDLE handle() const { return handle_; }
     const WCHAR* name() const { return name_.c_str(); }
 
-private:
+  private:
     std::u16string name_;
     HANDLE handle_;
 };
@@ -55,7 +55,7 @@ inline spooler::printer_config printer_storing(const DRVDEVMODE& settings) {
 
 // Sets the reported Windows version for the life of the object.
 class windows_version_scope {
-public:
+  public:
     explicit windows_version_scope(const kernel::windows_version& version) {
         kernel::set_windows_version(version);
     }

@@ -1,0 +1,246 @@
+// The raster encoder: every drawn rectangle of a band becomes one placed raster block.
+#include "output/encode_band.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "color/gray_level.h"
+#include "output/halftone.h"
+#include "output/output_buffer.h"
+#include "output/printer_commands.h"
+#include "settings/settings_tables.h"
+
+namespace {
+
+constexpr LONG kCardLongSide = 856; // 0.1 mm
+
+struct Rect {
+    LONG Left, Top, Right, Bottom; // inclusive
+};
+
+// Where the band bitmap's pixels lie and how a mapped rectangle's pixels are found in it.
+struct BandPixels {
+    const BYTE* Bits;
+    LONG Stride;
+    LONG Width;  // pixels per row of the bitmap
+    LONG Height; // rows of the bitmap
+    DWORD Mode;
+    LONG Layout;
+    LONG PageWidth; // W and H of the layout mapping
+    LONG PageHeight;
+};
+
+// A stored rectangle turned into the printer's upright frame: strips of landscape one-bit and
+// eight-bit pages are stored a quarter turn from it.
+Rect MapRect(const BandPixels& band, const DRAWNRECT& r) {
+    const LONG w = band.PageWidth;
+    const LONG h = band.PageHeight;
+    switch (band.Layout) {
+    case BAND_LAYOUT_VERTICAL_RIGHT:
+        return {r.top, w - 1 - r.right, r.bottom, w - 1 - r.left};
+    case BAND_LAYOUT_VERTICAL_LEFT:
+        return {h - 1 - r.bottom, r.left, h - 1 - r.top, r.right};
+    default:
+        return {r.left, r.top, r.right, r.bottom};
+    }
+}
+
+// The bitmap pixel behind mapped pixel (x, y): the same quarter turn read backwards.
+void BitmapPixelOf(const BandPixels& band, LONG x, LONG y, LONG* column, LONG* row) {
+    switch (band.Layout) {
+    case BAND_LAYOUT_VERTICAL_RIGHT:
+        *column = band.PageWidth - 1 - y;
+        *row = x;
+        return;
+    case BAND_LAYOUT_VERTICAL_LEFT:
+        *column = y;
+        *row = band.PageHeight - 1 - x;
+        return;
+    default:
+        *column = x;
+        *row = y;
+        return;
+    }
+}
+
+bool InsideBitmap(const BandPixels& band, const Rect& mapped) {
+    LONG c0, r0, c1, r1;
+    BitmapPixelOf(band, mapped.Left, mapped.Top, &c0, &r0);
+    BitmapPixelOf(band, mapped.Right, mapped.Bottom, &c1, &r1);
+    auto inside = [&](LONG c, LONG r) {
+        return c >= 0 && r >= 0 && c < band.Width && r < band.Height;
+    };
+    return mapped.Left <= mapped.Right && mapped.Top <= mapped.Bottom && inside(c0, r0) &&
+           inside(c1, r1);
+}
+
+// One-bit pixels are palette indices: 1 is white, 0 black.
+LONG GrayOfBit(const BYTE* row, LONG column) {
+    return (row[column >> 3] >> (7 - (column & 7))) & 1 ? 255 : 0;
+}
+
+LONG GrayAt(const BandPixels& band, LONG column, LONG row) {
+    const BYTE* line = band.Bits + std::ptrdiff_t(row) * band.Stride;
+    switch (band.Mode) {
+    case 0:
+        return GrayOfBit(line, column);
+    case 1:
+        return line[column];
+    default: {
+        const BYTE* p = line + 3 * std::ptrdiff_t(column);
+        return LONG(GrayOfBytes(p[0], p[1], p[2]));
+    }
+    }
+}
+
+// Gray values of mapped row y from column left, count pixels, into the gray row.
+void FillGrayRow(const BandPixels& band, LONG y, LONG left, LONG count, LONG* gray) {
+    if (band.Layout != BAND_LAYOUT_VERTICAL_RIGHT && band.Layout != BAND_LAYOUT_VERTICAL_LEFT) {
+        const BYTE* line = band.Bits + std::ptrdiff_t(y) * band.Stride;
+        switch (band.Mode) {
+        case 0:
+            for (LONG i = 0; i < count; ++i) {
+                gray[i] = GrayOfBit(line, left + i);
+            }
+            return;
+        case 1:
+            for (LONG i = 0; i < count; ++i) {
+                gray[i] = line[left + i];
+            }
+            return;
+        default: {
+            const BYTE* p = line + 3 * std::ptrdiff_t(left);
+            for (LONG i = 0; i < count; ++i) {
+                gray[i] = LONG(
+                    (5 * ULONG(p[3 * i]) + 9 * ULONG(p[3 * i + 1]) + 2 * ULONG(p[3 * i + 2])) >> 4);
+            }
+            return;
+        }
+        }
+    }
+    for (LONG i = 0; i < count; ++i) {
+        LONG column;
+        LONG row;
+        BitmapPixelOf(band, left + i, y, &column, &row);
+        gray[i] = GrayAt(band, column, row);
+    }
+}
+
+using RowMethod = BOOL (*)(PDEV*);
+
+BOOL OrderedA(PDEV* pdev) {
+    return HalftoneRowOrdered(pdev, HalftoneMatrixA);
+}
+BOOL OrderedB(PDEV* pdev) {
+    return HalftoneRowOrdered(pdev, HalftoneMatrixB);
+}
+
+RowMethod RowMethodOf(DWORD halftoneMode) {
+    switch (halftoneMode) {
+    case 2:
+        return OrderedA;
+    case 3:
+        return OrderedB;
+    case 4:
+        return HalftoneRowAccumulate;
+    default:
+        return HalftoneRowThreshold;
+    }
+}
+
+void WritePlacement(PDEV* pdev, const Rect& r, const BANDINFO& band, LONG ox, LONG oy) {
+    const LONG pw = pdev->Geometry.PaperWidthDots;
+    const LONG ph = pdev->Geometry.PaperHeightDots;
+    const LONG x = band.Left + r.Left;
+    const LONG y = band.Top + r.Top;
+    switch (pdev->SettingsPtr->Private.Rotation) {
+    case 1:
+        WriteOutput(pdev, "\x1BR3", 3);
+        WriteCommand(pdev, "\x1B@%04d,%04d", int(ph - y + oy), int(x));
+        return;
+    case 2:
+        WriteOutput(pdev, "\x1BR2", 3);
+        WriteCommand(pdev, "\x1B@%04d,%04d", int(pw - x + ox), int(ph - y));
+        return;
+    case 3:
+        WriteOutput(pdev, "\x1BR1", 3);
+        WriteCommand(pdev, "\x1B@%04d,%04d", int(y + oy), int(pw - x));
+        return;
+    default:
+        WriteOutput(pdev, "\x1BR0", 3);
+        WriteCommand(pdev, "\x1B@%04d,%04d", int(x + ox), int(y));
+        return;
+    }
+}
+
+// Rows that pad a block to whole groups of eight: each an empty row, compressed once.
+void WriteBlankRows(PDEV* pdev, LONG rows) {
+    if (rows <= 0) {
+        return;
+    }
+    for (LONG i = 0; i < pdev->RowBytes; ++i) {
+        pdev->PackedRow[i] = 0;
+    }
+    BYTE* compressed = reinterpret_cast<BYTE*>(pdev->GrayRow);
+    DWORD length = CompressRow(pdev->PackedRow, compressed, DWORD(pdev->RowBytes));
+    for (LONG i = 0; i < rows; ++i) {
+        WriteOutput(pdev, compressed, length);
+    }
+}
+
+bool RowFitsBuffers(const PDEV* pdev, LONG width) {
+    const LONG bytes = (width + 7) / 8;
+    const DWORD grayCapacity = pdev->HalftoneBufferLengths[GRAY_ROW_BUFFER];
+    return pdev->GrayRow != nullptr && pdev->PackedRow != nullptr &&
+           std::uint64_t(width) * sizeof(LONG) <= grayCapacity &&
+           CompressedRowLimit(DWORD(bytes)) <= grayCapacity &&
+           DWORD(bytes) <= pdev->HalftoneBufferLengths[PACKED_ROW_BUFFER];
+}
+
+} // namespace
+
+void EncodeBand(PDEV* pdev) {
+    if (pdev->DrawnRects == nullptr || pdev->BandBits == nullptr || pdev->BandSurfObj == nullptr) {
+        return;
+    }
+    const PRIVDEVMODE& p = pdev->SettingsPtr->Private;
+    const LONG f = LONG(GetResolution(p.ResolutionIndex).DpiX * kCardLongSide / 254);
+    LONG ox = (f - pdev->Geometry.PaperWidthDots) / 2;
+    LONG oy = (f - pdev->Geometry.PaperHeightDots) / 2;
+    ox = ox < 0 ? 0 : ox;
+    oy = oy < 0 ? 0 : oy;
+
+    const BANDINFO& current = pdev->Bands[pdev->BandIndex];
+    BandPixels band = {pdev->BandBits,
+                       pdev->BandStrideBytes,
+                       pdev->BandSurfObj->sizlBitmap.cx,
+                       pdev->BandSurfObj->sizlBitmap.cy,
+                       pdev->SurfaceMode,
+                       pdev->Plan.BandLayout,
+                       pdev->BandCount == 1 ? pdev->Band.PageWidth : current.ValidWidth,
+                       pdev->BandCount == 1 ? pdev->Band.PageHeight : current.ValidHeight};
+    const RowMethod halftoneRow = RowMethodOf(p.HalftoneMode);
+
+    const DWORD count = pdev->DrawnRectCount;
+    for (DWORD r = 0; r < count; ++r) {
+        Rect mapped = MapRect(band, pdev->DrawnRects[r]);
+        const LONG width = mapped.Right - mapped.Left + 1;
+        const LONG height = mapped.Bottom - mapped.Top + 1;
+        if (!InsideBitmap(band, mapped) || !RowFitsBuffers(pdev, width)) {
+            continue; // never read outside the band bitmap or write past a row buffer
+        }
+        const LONG groups = (height + 7) / 8;
+        pdev->RowPixels = width;
+        pdev->RowBytes = (width + 7) / 8;
+        WritePlacement(pdev, mapped, current, ox, oy);
+        WriteCommand(pdev,
+                     "\x1B"
+                     "f%03d,%03d",
+                     int(pdev->RowBytes), int(groups));
+        for (LONG y = mapped.Top; y <= mapped.Bottom; ++y) {
+            FillGrayRow(band, y, mapped.Left, width, pdev->GrayRow);
+            halftoneRow(pdev);
+        }
+        WriteBlankRows(pdev, groups * 8 - height);
+    }
+}

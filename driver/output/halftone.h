@@ -1,0 +1,26 @@
+// Halftoning of gray rows to one bit per dot and the zero-run row compression.
+#pragma once
+
+#include "device/pdev.h"
+
+constexpr int GRAY_ROW_BUFFER = 1;   // gray row, then the compressed row
+constexpr int PACKED_ROW_BUFFER = 4; // packed one-bit row
+
+// Zero-run encoding: a non-zero byte stands for itself, 00 k for k + 1 zero bytes (at most 256).
+// Returns the bytes written to destination, at most CompressedRowLimit(length).
+DWORD CompressRow(const BYTE* source, BYTE* destination, DWORD length);
+constexpr DWORD CompressedRowLimit(DWORD length) {
+    return length + length / 2 + 1;
+}
+
+// Each halftones pdev->GrayRow (RowPixels values) into pdev->PackedRow (RowBytes bytes),
+// compresses it into the gray row's buffer, writes it, and counts the row in RowCounter.
+BOOL HalftoneRowThreshold(PDEV* pdev);
+BOOL HalftoneRowOrdered(PDEV* pdev, const BYTE (*matrix)[8]);
+BOOL HalftoneRowAccumulate(PDEV* pdev);
+// The ordered-dither matrices of halftone modes 2 and 3.
+extern const BYTE HalftoneMatrixA[8][8];
+extern const BYTE HalftoneMatrixB[8][8];
+
+// HalftoneBuffers entry index (0..4); null for an invalid instance or index.
+BYTE* GetHalftoneBuffer(PDEV* pdev, int index);

@@ -1,0 +1,137 @@
+// The application's side of the front: a device context on a printer through a loaded driver,
+// with documents, pages, escapes, settings changes and the drawing calls, each built into DDI
+// objects in device coordinates and sent to the driver's hook or to the engine.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "engine/region.h"
+#include "gdi/device_instance.h"
+#include "gdi/driver_library.h"
+#include "gdi/page_call.h"
+
+namespace kt739::gdi {
+
+// EndDoc's flag for a document that was abandoned.
+constexpr FLONG ED_ABORTDOC = 0x00000001;
+
+// A bitmap a drawing call reads (an engine bitmap: HBITMAP or its HSURF), and its pixel that
+// meets the target rectangle's top-left corner. Its palette, when it has one, gives its
+// indices their meaning; without one they are taken as the device's own.
+struct bitmap_ref {
+    bitmap_ref(HSURF surface, POINTL at = {0, 0}) : bitmap(surface), origin(at) {}
+    bitmap_ref(HBITMAP hbm, POINTL at = {0, 0})
+        : bitmap(reinterpret_cast<HSURF>(hbm)), origin(at) {}
+
+    HSURF bitmap;
+    POINTL origin;
+};
+
+class device_context {
+  public:
+    // Enables an instance of the driver for the printer: DrvEnablePDEV with the DEVMODEW (its
+    // bytes with the driver-extra bytes behind it; none when empty), DrvCompletePDEV and
+    // DrvEnableSurface. Throws gdi_error. The driver library must outlive the context.
+    device_context(const driver_library& driver, HANDLE printer,
+                   std::span<const BYTE> devmode = {});
+    // Ends an open document as abandoned (DrvEndDoc with ED_ABORTDOC), then DrvDisableSurface
+    // and DrvDisablePDEV.
+    ~device_context();
+    device_context(const device_context&) = delete;
+    device_context& operator=(const device_context&) = delete;
+
+    // What the driver answered for the current instance.
+    const GDIINFO& gdiinfo() const { return instance_->gdiinfo(); }
+    const DEVINFO& devinfo() const { return instance_->devinfo(); }
+    HPALETTE palette() const { return instance_->devinfo().hpalDefault; }
+    DHPDEV dhpdev() const { return instance_->dhpdev(); }
+    HDEV hdev() const { return instance_->hdev(); }
+    // The surface DrvEnableSurface returned, its locked SURFOBJ (what every hook receives),
+    // size, hook flags and banding mark. Null or zero while no surface is enabled.
+    HSURF surface() const { return instance_->surface(); }
+    SURFOBJ* surfobj() const { return instance_->surfobj(); }
+    SIZEL surface_size() const;
+    FLONG hooks() const { return instance_->hooks(); }
+    bool banding() const { return instance_->banding(); }
+
+    // Drawing state, in page coordinates, applied to the calls made after it is set: the
+    // region every call is clipped to (nothing: no clipping beyond the page), and the brush
+    // origin handed to the hooks as it is.
+    void set_clip(std::optional<engine::region> clip) { clip_ = std::move(clip); }
+    const std::optional<engine::region>& clip() const { return clip_; }
+    void set_brush_origin(POINTL origin) { brush_origin_ = origin; }
+    POINTL brush_origin() const { return brush_origin_; }
+
+    // Documents and pages. Each throws gdi_error when called out of order or when the job
+    // hook answers FALSE. An unbanded page's calls go straight to the driver and end_page
+    // calls DrvSendPage; a banding surface's page is recorded and end_page plays it once per
+    // band between DrvStartBanding and DrvNextBand, until the driver answers the origin
+    // (-1, -1).
+    void start_doc(std::u16string_view name);
+    void start_page();
+    void end_page();
+    void end_doc();
+    // DrvEndDoc with ED_ABORTDOC; a recorded page is dropped.
+    void abort_doc();
+    bool in_document() const { return in_document_; }
+    bool in_page() const { return in_page_; }
+    // The job id DrvStartDoc received for the current or last document; 0 before any.
+    DWORD job_id() const { return job_id_; }
+
+    // DrvEscape with the input bytes and room for the output; the driver's answer, or 0 when
+    // it has no DrvEscape.
+    ULONG escape(ULONG code, std::span<const BYTE> in = {}, std::span<BYTE> out = {});
+
+    // A settings change: enables a new instance with the DEVMODEW (DrvEnablePDEV,
+    // DrvCompletePDEV), calls DrvResetPDEV (old, new), disables the old surface and PDEV and
+    // enables the new surface. An open document carries on with the new instance; an open page
+    // ends with the reset (the old instance closes it), so the next call is start_page. When
+    // DrvResetPDEV answers FALSE, the new instance is disabled and the old one kept. When the
+    // new surface cannot be enabled, the context is left without one and only reset can
+    // give it another.
+    void reset(std::span<const BYTE> devmode);
+
+    // Drawing calls, in page coordinates, made inside a page. Colours are RGB 0x00BBGGRR.
+    // A rectangle call whose rectangle is empty or inverted draws nothing.
+    //
+    // A PATCOPY bit blt with a solid brush of the colour.
+    void fill_rect(const RECTL& rect, ULONG rgb);
+    // Fills an area with a solid brush and a mix (foreground ROP2 in the low byte, background
+    // in the next); DrvPaint or EngPaint receive the area as the clip object.
+    void paint(const engine::region& area, ULONG rgb, MIX mix = MIX_COPYPEN);
+    void paint(std::span<const RECTL> rects, ULONG rgb, MIX mix = MIX_COPYPEN);
+    // A bit-block transfer with a ROP4: the source (when the ROP reads one), a solid brush of
+    // brush_rgb (when given) and a one-bit mask (when given) selecting the foreground ROP3
+    // (low byte) or the background ROP3 (high byte).
+    void bit_blt(const RECTL& target, std::optional<bitmap_ref> source, ROP4 rop4,
+                 std::optional<ULONG> brush_rgb = std::nullopt,
+                 std::optional<bitmap_ref> mask = std::nullopt);
+    // Copies the source's pixels, translated to the device's colours.
+    void copy_bits(const RECTL& dest, bitmap_ref source);
+    // A cosmetic line from (x1, y1) to (x2, y2) with a solid brush and a mix.
+    void line(LONG x1, LONG y1, LONG x2, LONG y2, ULONG rgb, MIX mix = MIX_COPYPEN);
+
+  private:
+    void require_surface(const char* call) const;
+    void require_page(const char* call) const;
+    detail::page_call new_call(const char* name) const;
+    void submit(detail::page_call call);
+    void play_bands(std::vector<detail::page_call> page);
+
+    const driver_library& driver_;
+    HANDLE printer_;
+    devmode_copy devmode_;
+    std::unique_ptr<device_instance> instance_;
+    std::optional<engine::region> clip_;
+    POINTL brush_origin_{0, 0};
+    bool in_document_ = false;
+    bool in_page_ = false;
+    DWORD job_id_ = 0;
+    std::vector<detail::page_call> page_;
+};
+
+} // namespace kt739::gdi

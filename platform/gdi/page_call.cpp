@@ -1,0 +1,318 @@
+// Playing a drawing call: its geometry placed in the band, its clip, brush and colour
+// translation built as DDI objects, and the call sent to the hook or to the engine.
+#include "gdi/page_call.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/brush_object.h"
+#include "engine/clip_object.h"
+#include "engine/xlate_object.h"
+#include "gdi/device_instance.h"
+#include "host/engine.h"
+#include "host/kernel.h"
+
+namespace kt739::gdi::detail {
+namespace {
+
+using engine::object_ptr;
+using engine::region;
+
+[[noreturn]] void out_of_memory(const char* call, const char* what) {
+    throw gdi_error(std::string(call) + ": out of memory building " + what);
+}
+
+// A SURFOBJ of a source bitmap, locked for the length of one call.
+class locked_surface {
+  public:
+    explicit locked_surface(HSURF surface) : pso_(EngLockSurface(surface)) {}
+    ~locked_surface() {
+        if (pso_ != nullptr) {
+            EngUnlockSurface(pso_);
+        }
+    }
+    locked_surface(const locked_surface&) = delete;
+    locked_surface& operator=(const locked_surface&) = delete;
+
+    SURFOBJ* get() const { return pso_; }
+
+  private:
+    SURFOBJ* pso_;
+};
+
+// What a call may touch in this band, in page coordinates: the band's rectangle on the page,
+// cut by the context's clip region.
+region band_area(const page_call& call, const band_frame& band) {
+    const RECTL on_page{band.origin.x, band.origin.y, band.origin.x + band.size.cx,
+                        band.origin.y + band.size.cy};
+    region area(on_page);
+    return call.clip ? area.intersected(*call.clip) : area;
+}
+
+RECTL to_band(const RECTL& r, const band_frame& band) {
+    return engine::offset(r, -band.origin.x, -band.origin.y);
+}
+
+// The clip object, in band coordinates, of a call that touches visible (page coordinates)
+// within bounds: trivial when visible is all of bounds, else the region itself.
+object_ptr<engine::clip_object> band_clip(const char* call, const region& visible,
+                                          const RECTL& bounds, const band_frame& band) {
+    object_ptr<engine::clip_object> clip =
+        visible == region(bounds)
+            ? engine::make_trivial_clip(to_band(bounds, band))
+            : engine::make_clip(visible.translated(-band.origin.x, -band.origin.y));
+    if (!clip) {
+        out_of_memory(call, "a clip object");
+    }
+    return clip;
+}
+
+// A rectangle call placed in the band: the target cut to what is visible, the shift that cut
+// moved its top-left corner by (sources move with it), and its clip.
+struct placed_rect {
+    RECTL target;
+    POINTL shift;
+    object_ptr<engine::clip_object> clip;
+};
+
+std::optional<placed_rect> place_rect(const page_call& call, const RECTL& target,
+                                      const band_frame& band) {
+    if (engine::is_empty(target)) {
+        return std::nullopt;
+    }
+    const region visible = band_area(call, band).intersected(target);
+    if (visible.empty()) {
+        return std::nullopt;
+    }
+    const RECTL cut = visible.bounds();
+    return placed_rect{to_band(cut, band), POINTL{cut.left - target.left, cut.top - target.top},
+                       band_clip(call.name, visible, cut, band)};
+}
+
+object_ptr<engine::brush_object> solid_brush(const char* call, ULONG rgb,
+                                             const device_instance& instance) {
+    object_ptr<engine::brush_object> brush =
+        engine::make_solid_brush(rgb, instance.surface_object());
+    if (!brush) {
+        out_of_memory(call, "a brush");
+    }
+    return brush;
+}
+
+// From the source's palette to the device's; the identity when either is unknown.
+object_ptr<engine::xlate_object> translation(const char* call, const source_image& source,
+                                             const device_instance& instance) {
+    const engine::palette* device = instance.surface_object().colours();
+    object_ptr<engine::xlate_object> xlate = source.colours && device != nullptr
+                                                 ? engine::make_xlate(*source.colours, *device)
+                                                 : engine::make_identity_xlate();
+    if (!xlate) {
+        out_of_memory(call, "a colour translation");
+    }
+    return xlate;
+}
+
+POINTL shifted(POINTL p, POINTL by) {
+    return POINTL{p.x + by.x, p.y + by.y};
+}
+
+void check(const page_call& call, BOOL ok, const char* what) {
+    if (!ok) {
+        throw_failure(std::string(call.name) + ": " + what);
+    }
+}
+
+void play_op(const page_call& call, const blt_op& op, const device_instance& instance,
+             const band_frame& band) {
+    std::optional<placed_rect> placed = place_rect(call, op.target, band);
+    if (!placed) {
+        return;
+    }
+    std::optional<locked_surface> source;
+    object_ptr<engine::xlate_object> xlate;
+    POINTL source_point{0, 0};
+    if (op.source) {
+        source.emplace(op.source->read());
+        xlate = translation(call.name, *op.source, instance);
+        source_point = shifted(op.source->origin, placed->shift);
+    }
+    std::optional<locked_surface> mask;
+    POINTL mask_point{0, 0};
+    if (op.mask) {
+        mask.emplace(op.mask->read());
+        mask_point = shifted(op.mask->origin, placed->shift);
+    }
+    object_ptr<engine::brush_object> brush;
+    if (op.brush_rgb) {
+        brush = solid_brush(call.name, *op.brush_rgb, instance);
+    }
+    POINTL brush_origin = call.brush_origin;
+
+    SURFOBJ* pso_source = source ? source->get() : nullptr;
+    SURFOBJ* pso_mask = mask ? mask->get() : nullptr;
+    XLATEOBJ* pxlo = xlate ? &xlate->xo : nullptr;
+    POINTL* pptl_source = source ? &source_point : nullptr;
+    POINTL* pptl_mask = mask ? &mask_point : nullptr;
+    BRUSHOBJ* pbo = brush ? &brush->bo : nullptr;
+    SetLastError(ERROR_SUCCESS);
+    if (instance.hooks_call(HOOK_BITBLT)) {
+        const auto hook =
+            instance.required_hook<PFN_DrvBitBlt>(INDEX_DrvBitBlt, "DrvBitBlt", call.name);
+        check(call,
+              hook(instance.surfobj(), pso_source, pso_mask, &placed->clip->co, pxlo,
+                   &placed->target, pptl_source, pptl_mask, pbo, &brush_origin, op.rop4),
+              "DrvBitBlt");
+    } else {
+        check(call,
+              EngBitBlt(instance.surfobj(), pso_source, pso_mask, &placed->clip->co, pxlo,
+                        &placed->target, pptl_source, pptl_mask, pbo, &brush_origin, op.rop4),
+              "EngBitBlt");
+    }
+}
+
+void play_op(const page_call& call, const copy_op& op, const device_instance& instance,
+             const band_frame& band) {
+    std::optional<placed_rect> placed = place_rect(call, op.dest, band);
+    if (!placed) {
+        return;
+    }
+    const locked_surface source(op.source.read());
+    object_ptr<engine::xlate_object> xlate = translation(call.name, op.source, instance);
+    POINTL source_point = shifted(op.source.origin, placed->shift);
+    SetLastError(ERROR_SUCCESS);
+    if (instance.hooks_call(HOOK_COPYBITS)) {
+        const auto hook =
+            instance.required_hook<PFN_DrvCopyBits>(INDEX_DrvCopyBits, "DrvCopyBits", call.name);
+        check(call,
+              hook(instance.surfobj(), source.get(), &placed->clip->co, &xlate->xo, &placed->target,
+                   &source_point),
+              "DrvCopyBits");
+    } else {
+        check(call,
+              EngCopyBits(instance.surfobj(), source.get(), &placed->clip->co, &xlate->xo,
+                          &placed->target, &source_point),
+              "EngCopyBits");
+    }
+}
+
+void play_op(const page_call& call, const paint_op& op, const device_instance& instance,
+             const band_frame& band) {
+    const region visible = band_area(call, band).intersected(op.area);
+    if (visible.empty()) {
+        return;
+    }
+    // The clip object is the area to paint, so it is never trivial.
+    object_ptr<engine::clip_object> clip =
+        engine::make_clip(visible.translated(-band.origin.x, -band.origin.y));
+    if (!clip) {
+        out_of_memory(call.name, "a clip object");
+    }
+    object_ptr<engine::brush_object> brush = solid_brush(call.name, op.rgb, instance);
+    POINTL brush_origin = call.brush_origin;
+    SetLastError(ERROR_SUCCESS);
+    if (instance.hooks_call(HOOK_PAINT)) {
+        const auto hook =
+            instance.required_hook<PFN_DrvPaint>(INDEX_DrvPaint, "DrvPaint", call.name);
+        check(call, hook(instance.surfobj(), &clip->co, &brush->bo, &brush_origin, op.mix),
+              "DrvPaint");
+    } else {
+        check(call, EngPaint(instance.surfobj(), &clip->co, &brush->bo, &brush_origin, op.mix),
+              "EngPaint");
+    }
+}
+
+void play_op(const page_call& call, const line_op& op, const device_instance& instance,
+             const band_frame& band) {
+    // Both end points are inside the bounds.
+    const RECTL bounds{std::min(op.from.x, op.to.x), std::min(op.from.y, op.to.y),
+                       std::max(op.from.x, op.to.x) + 1, std::max(op.from.y, op.to.y) + 1};
+    const region visible = band_area(call, band).intersected(bounds);
+    if (visible.empty()) {
+        return;
+    }
+    object_ptr<engine::clip_object> clip = band_clip(call.name, visible, bounds, band);
+    object_ptr<engine::brush_object> brush = solid_brush(call.name, op.rgb, instance);
+    RECTL band_bounds = to_band(bounds, band);
+    const LONG x1 = op.from.x - band.origin.x;
+    const LONG y1 = op.from.y - band.origin.y;
+    const LONG x2 = op.to.x - band.origin.x;
+    const LONG y2 = op.to.y - band.origin.y;
+    SetLastError(ERROR_SUCCESS);
+    if (instance.hooks_call(HOOK_LINETO)) {
+        const auto hook =
+            instance.required_hook<PFN_DrvLineTo>(INDEX_DrvLineTo, "DrvLineTo", call.name);
+        check(call,
+              hook(instance.surfobj(), &clip->co, &brush->bo, x1, y1, x2, y2, &band_bounds, op.mix),
+              "DrvLineTo");
+    } else {
+        check(call,
+              EngLineTo(instance.surfobj(), &clip->co, &brush->bo, x1, y1, x2, y2, &band_bounds,
+                        op.mix),
+              "EngLineTo");
+    }
+}
+
+// A copy of a bitmap's pixels in a new top-down bitmap of the same size and format.
+engine::owned_surface copy_pixels(const char* call, HSURF surface) {
+    const engine::surface_object* original = engine::find_surface(surface);
+    const std::optional<engine::bitmap_view> from = original->view();
+    const SURFOBJ& so = original->so;
+    const LONG stride = so.lDelta < 0 ? -so.lDelta : so.lDelta;
+    engine::owned_surface copy(reinterpret_cast<HSURF>(
+        EngCreateBitmap(so.sizlBitmap, stride, so.iBitmapFormat, BMF_TOPDOWN, nullptr)));
+    if (!copy) {
+        out_of_memory(call, "a copy of a source bitmap");
+    }
+    const std::optional<engine::bitmap_view> to = engine::find_surface(copy.get())->view();
+    const std::size_t row_bytes = engine::min_row_bytes(from->format(), from->width());
+    for (LONG y = 0; y < from->height(); ++y) {
+        std::memcpy(to->row(y), from->row(y), row_bytes);
+    }
+    return copy;
+}
+
+void keep(const char* call, source_image& source) {
+    if (!source.copy) {
+        source.copy = copy_pixels(call, source.surface);
+    }
+}
+
+} // namespace
+
+source_image make_source(const char* call, HSURF bitmap, POINTL origin, bool is_mask) {
+    const engine::surface_object* surface = engine::find_surface(bitmap);
+    if (surface == nullptr || !surface->is_bitmap() || !surface->view()) {
+        throw gdi_error(std::string(call) + ": the " + (is_mask ? "mask" : "source") +
+                        " is not an engine bitmap");
+    }
+    if (is_mask && surface->so.iBitmapFormat != BMF_1BPP) {
+        throw gdi_error(std::string(call) + ": the mask is not a one-bit bitmap");
+    }
+    source_image source;
+    source.surface = bitmap;
+    source.origin = origin;
+    if (const engine::palette* colours = surface->colours()) {
+        source.colours = *colours;
+    }
+    return source;
+}
+
+void keep_sources(page_call& call) {
+    if (auto* blt = std::get_if<blt_op>(&call.op)) {
+        if (blt->source) {
+            keep(call.name, *blt->source);
+        }
+        if (blt->mask) {
+            keep(call.name, *blt->mask);
+        }
+    } else if (auto* copy = std::get_if<copy_op>(&call.op)) {
+        keep(call.name, copy->source);
+    }
+}
+
+void play(const page_call& call, const device_instance& instance, const band_frame& band) {
+    std::visit([&](const auto& op) { play_op(call, op, instance, band); }, call.op);
+}
+
+} // namespace kt739::gdi::detail

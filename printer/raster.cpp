@@ -1,0 +1,99 @@
+// The frame rasterizer and the page view.
+#include <string>
+
+#include "printer/raster.h"
+
+namespace kt739::printer {
+namespace {
+
+// Where a block's pixels go and what the target is called in an error.
+struct target {
+    std::size_t width;
+    std::size_t height;
+    const char* name; // "frame" or "page"
+};
+
+bool inside(const target& t, point p) {
+    return p.x >= 0 && p.y >= 0 && static_cast<std::uint64_t>(p.x) < t.width &&
+           static_cast<std::uint64_t>(p.y) < t.height;
+}
+
+[[noreturn]] void outside(const raster_block& block, const target& t, const char* what,
+                          std::size_t column, std::size_t row, point p) {
+    throw stream_error(block.offset, "block outside the " + std::string(t.name) + ": its " + what +
+                                         " (column " + std::to_string(column) + ", row " +
+                                         std::to_string(row) + ") lands on " + t.name + " (" +
+                                         std::to_string(p.x) + ", " + std::to_string(p.y) +
+                                         "), outside " + std::to_string(t.width) + " x " +
+                                         std::to_string(t.height));
+}
+
+// Sets every printed dot of every block at map(block, column, row), checked against the target.
+template <typename Map>
+dot_image place_blocks(const page& page, const target& t, padding_rows padding, Map map) {
+    dot_image image{t.width, t.height, std::vector<std::uint8_t>(t.width * t.height, 0)};
+    for (const raster_block& block : page.blocks) {
+        if (block.row_groups == 0 || block.rows.size() != block.bytes_per_row * block.row_count()) {
+            throw stream_error(block.offset, "block rows do not match its size");
+        }
+        const point origin = map(block, 0, 0);
+        if (!inside(t, origin)) {
+            outside(block, t, "top-left pixel", 0, 0, origin);
+        }
+        const std::size_t last_row = block.row_count() - 1;
+        const point last = map(block, 0, static_cast<std::int64_t>(last_row));
+        if (padding == padding_rows::must_fit && !inside(t, last)) {
+            outside(block, t, "last row", 0, last_row, last);
+        }
+        for (std::size_t row = 0; row < block.row_count(); ++row) {
+            const std::uint8_t* bytes = block.rows.data() + row * block.bytes_per_row;
+            for (std::size_t byte = 0; byte < block.bytes_per_row; ++byte) {
+                for (unsigned bit = 0; bit < 8 && bytes[byte] != 0; ++bit) {
+                    if ((bytes[byte] & (0x80u >> bit)) == 0) {
+                        continue;
+                    }
+                    const std::size_t column = byte * 8 + bit;
+                    const point p = map(block, static_cast<std::int64_t>(column),
+                                        static_cast<std::int64_t>(row));
+                    if (!inside(t, p)) {
+                        outside(block, t, "dot", column, row, p);
+                    }
+                    image.dots[static_cast<std::size_t>(p.y) * t.width +
+                               static_cast<std::size_t>(p.x)] = 1;
+                }
+            }
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+dot_image rasterize_frame(const page& page, const frame_geometry& geometry, padding_rows padding) {
+    const auto side = static_cast<std::size_t>(geometry.frame);
+    return place_blocks(page, target{side, side, "frame"}, padding,
+                        [](const raster_block& block, std::int64_t column, std::int64_t row) {
+                            return frame_pixel(block, column, row);
+                        });
+}
+
+dot_image render_page(const page& page, const frame_geometry& geometry, padding_rows padding) {
+    const target t{static_cast<std::size_t>(geometry.paper_width),
+                   static_cast<std::size_t>(geometry.paper_height), "page"};
+    return place_blocks(
+        page, t, padding,
+        [&geometry](const raster_block& block, std::int64_t column, std::int64_t row) {
+            const point origin = page_origin(block, geometry);
+            return point{origin.x + column, origin.y + row};
+        });
+}
+
+std::vector<std::uint8_t> to_gray(const dot_image& image) {
+    std::vector<std::uint8_t> gray(image.dots.size());
+    for (std::size_t i = 0; i < gray.size(); ++i) {
+        gray[i] = image.dots[i] != 0 ? 0 : 255;
+    }
+    return gray;
+}
+
+} // namespace kt739::printer

@@ -1,0 +1,43 @@
+// The dots a page prints: in the printer's square frame, and on the card as designed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "printer/geometry.h"
+#include "printer/stream.h"
+
+namespace kt739::printer {
+
+// One byte a dot, row-major: 1 a printed dot, 0 blank.
+struct dot_image {
+    std::size_t width = 0;
+    std::size_t height = 0;
+    std::vector<std::uint8_t> dots;
+
+    std::uint8_t at(std::size_t x, std::size_t y) const { return dots[y * width + x]; }
+};
+
+// How the blank rows that pad a block to whole row groups are checked. The driver pads every
+// block, so a drawing that reaches the card's far edge sends padding rows past it; those rows
+// print nothing.
+enum class padding_rows {
+    may_overhang, // only printed dots and the block's top-left pixel must fit
+    must_fit,     // every row of the block must fit as well
+};
+
+// Places every dot of every block of the page in the F x F frame. A dot, or a block's top-left
+// pixel, outside the frame is a stream_error at the block's offset.
+dot_image rasterize_frame(const page& page, const frame_geometry& geometry,
+                          padding_rows padding = padding_rows::may_overhang);
+
+// The page as designed, PW x PH: each block's dots at its page origin plus (column, row). A dot,
+// or a block's top-left pixel, outside the page is a stream_error at the block's offset.
+dot_image render_page(const page& page, const frame_geometry& geometry,
+                      padding_rows padding = padding_rows::may_overhang);
+
+// Eight-bit gray of the same size: a dot black (0), blank white (255).
+std::vector<std::uint8_t> to_gray(const dot_image& image);
+
+} // namespace kt739::printer

@@ -1,0 +1,256 @@
+// Shared pieces of the bit-block transfer tests: locked bitmaps with seeded random bits, raw
+// snapshots read and written without the engine's pixel code, and the slow reference transfer
+// every result is compared with.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "engine_test_support.h"
+
+namespace kt739::engine::test {
+
+inline unsigned bits_of(ULONG bmf) {
+    switch (bmf) {
+    case BMF_1BPP:
+        return 1;
+    case BMF_8BPP:
+        return 8;
+    case BMF_24BPP:
+        return 24;
+    default:
+        return 32;
+    }
+}
+
+// The bytes of a bitmap as they are in memory, with the pixel addressing of its SURFOBJ.
+struct raster {
+    std::vector<BYTE> bytes;
+    std::ptrdiff_t scan0 = 0; // offset of row 0 in bytes
+    LONG delta = 0;
+    unsigned bits = 8;
+    LONG width = 0;
+    LONG height = 0;
+
+    const BYTE* row(LONG y) const { return bytes.data() + scan0 + std::ptrdiff_t{y} * delta; }
+    BYTE* row(LONG y) { return bytes.data() + scan0 + std::ptrdiff_t{y} * delta; }
+    bool inside(std::int64_t x, std::int64_t y) const {
+        return x >= 0 && y >= 0 && x < width && y < height;
+    }
+
+    ULONG get(LONG x, LONG y) const {
+        const BYTE* r = row(y);
+        if (bits == 1) {
+            return (r[x / 8] >> (7 - x % 8)) & 1u;
+        }
+        ULONG v = 0;
+        for (unsigned i = 0; i < bits / 8; ++i) {
+            v |= ULONG{r[x * (bits / 8) + i]} << (8 * i);
+        }
+        return v;
+    }
+    void put(LONG x, LONG y, ULONG v) {
+        BYTE* r = row(y);
+        if (bits == 1) {
+            const BYTE bit = static_cast<BYTE>(0x80u >> (x % 8));
+            r[x / 8] = static_cast<BYTE>((v & 1u) != 0 ? r[x / 8] | bit : r[x / 8] & ~bit);
+            return;
+        }
+        for (unsigned i = 0; i < bits / 8; ++i) {
+            r[x * (bits / 8) + i] = static_cast<BYTE>(v >> (8 * i));
+        }
+    }
+};
+
+// An engine bitmap locked for the test's lifetime. Rows have four spare bytes, so a write past
+// a row's pixels shows up in the bytes compared.
+class test_bitmap {
+  public:
+    test_bitmap(ULONG format, LONG cx, LONG cy, bool top_down = true)
+        : bits_(bits_of(format)),
+          handle_(make_bitmap(cx, cy, row_bytes(format, cx), format, top_down ? BMF_TOPDOWN : 0)),
+          so_(handle_ ? EngLockSurface(handle_.get()) : nullptr) {}
+    ~test_bitmap() {
+        if (so_ != nullptr) {
+            EngUnlockSurface(so_);
+        }
+    }
+    test_bitmap(const test_bitmap&) = delete;
+    test_bitmap& operator=(const test_bitmap&) = delete;
+
+    static LONG row_bytes(ULONG format, LONG cx) {
+        return static_cast<LONG>((std::int64_t{cx} * bits_of(format) + 7) / 8 + 4);
+    }
+
+    SURFOBJ* so() const { return so_; }
+    surface_object& object() const { return *find_surface(so_); }
+    LONG width() const { return so_->sizlBitmap.cx; }
+    LONG height() const { return so_->sizlBitmap.cy; }
+
+    raster snapshot() const {
+        const BYTE* first = static_cast<const BYTE*>(so_->pvBits);
+        raster r;
+        r.bytes.assign(first, first + so_->cjBits);
+        r.scan0 = static_cast<const BYTE*>(so_->pvScan0) - first;
+        r.delta = so_->lDelta;
+        r.bits = bits_;
+        r.width = width();
+        r.height = height();
+        return r;
+    }
+    void load(const raster& r) { std::memcpy(so_->pvBits, r.bytes.data(), r.bytes.size()); }
+    void randomize(std::mt19937& rng) {
+        BYTE* first = static_cast<BYTE*>(so_->pvBits);
+        for (ULONG i = 0; i < so_->cjBits; ++i) {
+            first[i] = static_cast<BYTE>(rng());
+        }
+    }
+    void put(LONG x, LONG y, ULONG v) {
+        raster r = snapshot();
+        r.put(x, y, v);
+        load(r);
+    }
+
+  private:
+    unsigned bits_;
+    surface_handle handle_;
+    SURFOBJ* so_;
+};
+
+// One result bit per index bit: the ROP3 code looked up at the operands' bits.
+inline ULONG reference_rop3(BYTE rop3, ULONG p, ULONG s, ULONG d, unsigned bits) {
+    ULONG result = 0;
+    for (unsigned b = 0; b < bits; ++b) {
+        const unsigned entry = (((p >> b) & 1u) << 2) | (((s >> b) & 1u) << 1) | ((d >> b) & 1u);
+        result |= ((rop3 >> entry) & 1u) << b;
+    }
+    return result;
+}
+
+// Whether the code's table changes with the operand whose entry bit is given (4 pattern,
+// 2 source, 1 destination).
+inline bool reference_reads(BYTE rop3, unsigned operand) {
+    for (unsigned entry = 0; entry < 8; ++entry) {
+        if (((rop3 >> entry) & 1u) != ((rop3 >> (entry ^ operand)) & 1u)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The transfer done the slow way, pixel by pixel, from snapshots: what the target holds after
+// EngBitBlt with these operands.
+struct reference_blit {
+    RECTL rect{};
+    ROP4 rop4 = 0xCCCC;
+    const raster* source = nullptr;
+    POINTL source_origin{0, 0};
+    const raster* mask = nullptr;
+    POINTL mask_origin{0, 0};
+    std::function<ULONG(LONG, LONG)> pattern;         // target pixel to pattern index
+    std::function<bool(LONG, LONG)> brush_foreground; // a brush's own mask, when it has one
+    std::function<ULONG(ULONG)> translate = [](ULONG index) { return index; };
+    std::function<bool(LONG, LONG)> visible = [](LONG, LONG) { return true; };
+
+    raster apply(const raster& before) const {
+        raster after = before;
+        const BYTE fg = static_cast<BYTE>(rop4 & 0xFF);
+        const BYTE bg = static_cast<BYTE>((rop4 >> 8) & 0xFF);
+        const bool masked = fg != bg && (mask != nullptr || brush_foreground);
+        const bool with_source = reference_reads(fg, 2) || (masked && reference_reads(bg, 2));
+        const ULONG keep = before.bits == 32 ? 0xFFFFFFFF : (1u << before.bits) - 1;
+        for (LONG y = 0; y < before.height; ++y) {
+            for (LONG x = 0; x < before.width; ++x) {
+                if (x < rect.left || x >= rect.right || y < rect.top || y >= rect.bottom ||
+                    !visible(x, y)) {
+                    continue;
+                }
+                const std::int64_t sx = std::int64_t{source_origin.x} + x - rect.left;
+                const std::int64_t sy = std::int64_t{source_origin.y} + y - rect.top;
+                const std::int64_t mx = std::int64_t{mask_origin.x} + x - rect.left;
+                const std::int64_t my = std::int64_t{mask_origin.y} + y - rect.top;
+                if (with_source && !source->inside(sx, sy)) {
+                    continue;
+                }
+                if (masked && mask != nullptr && !mask->inside(mx, my)) {
+                    continue;
+                }
+                BYTE rop3 = fg;
+                if (masked) {
+                    const bool one = mask != nullptr
+                                         ? mask->get(static_cast<LONG>(mx), static_cast<LONG>(my))
+                                         : brush_foreground(x, y);
+                    rop3 = one ? fg : bg;
+                }
+                const ULONG p = reference_reads(rop3, 4) ? pattern(x, y) : 0;
+                const ULONG s =
+                    reference_reads(rop3, 2)
+                        ? translate(source->get(static_cast<LONG>(sx), static_cast<LONG>(sy)))
+                        : 0;
+                const ULONG d = before.get(x, y);
+                after.put(x, y, reference_rop3(rop3, p, s, d, before.bits) & keep);
+            }
+        }
+        return after;
+    }
+};
+
+// A bitmap's snapshot as rows of pixel values, for readable failure messages.
+inline std::vector<std::vector<ULONG>> pixels_of(const raster& r) {
+    std::vector<std::vector<ULONG>> rows(static_cast<std::size_t>(r.height));
+    for (LONG y = 0; y < r.height; ++y) {
+        for (LONG x = 0; x < r.width; ++x) {
+            rows[static_cast<std::size_t>(y)].push_back(r.get(x, y));
+        }
+    }
+    return rows;
+}
+
+// A palette for each format; sources get layouts that differ from the targets' so that every
+// translation changes something.
+inline palette_handle palette_for(ULONG format, bool as_source, std::mt19937& rng) {
+    switch (format) {
+    case BMF_1BPP: {
+        ULONG colours[] = {as_source ? 0xFFFFFFu : 0u, as_source ? 0u : 0xFFFFFFu};
+        return palette_handle(EngCreatePalette(PAL_INDEXED, 2, colours, 0, 0, 0));
+    }
+    case BMF_8BPP: {
+        std::vector<ULONG> colours(256);
+        for (ULONG& c : colours) {
+            c = rng() & 0xFFFFFF;
+        }
+        return palette_handle(EngCreatePalette(PAL_INDEXED, 256, colours.data(), 0, 0, 0));
+    }
+    case BMF_24BPP:
+        return palette_handle(EngCreatePalette(as_source ? PAL_BGR : PAL_RGB, 0, nullptr, 0, 0, 0));
+    default:
+        return palette_handle(
+            EngCreatePalette(PAL_BITFIELDS, 0, nullptr, 0xFF0000, 0x00FF00, 0x0000FF));
+    }
+}
+
+// Equal bytes, or the first pixel that differs.
+inline ::testing::AssertionResult same_bits(const raster& actual, const raster& expected) {
+    if (actual.bytes == expected.bytes) {
+        return ::testing::AssertionSuccess();
+    }
+    for (LONG y = 0; y < actual.height; ++y) {
+        for (LONG x = 0; x < actual.width; ++x) {
+            if (actual.get(x, y) != expected.get(x, y)) {
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is " << std::hex << actual.get(x, y)
+                       << ", expected " << expected.get(x, y);
+            }
+        }
+    }
+    return ::testing::AssertionFailure() << "a byte outside the pixels changed";
+}
+
+inline LONG random_in(std::mt19937& rng, LONG low, LONG high) {
+    return std::uniform_int_distribution<LONG>(low, high)(rng);
+}
+
+} // namespace kt739::engine::test
