@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -103,15 +104,20 @@ class bench_record {
     HANDLE printer_ = nullptr;
 };
 
-void report_per_pixel(benchmark::State& state, double pixels_per_iteration) {
-    // An inverted rate is seconds per unit; counting a unit as 1e-9 pixel makes it nanoseconds.
-    state.counters["ns_per_pixel"] = benchmark::Counter(
-        pixels_per_iteration * 1e-9,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["us_per_card"] = benchmark::Counter(
-        pixels_per_iteration / card_pixels * 1e-6,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.SetItemsProcessed(state.iterations() * std::int64_t(pixels_per_iteration));
+// Times each iteration (one card) and reports ns_per_pixel and us_per_card.
+template <class Card> void per_card(benchmark::State& state, Card&& card) {
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        card();
+        benchmark::ClobberMemory();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        seconds += took.count();
+    }
+    const double cards = static_cast<double>(state.iterations());
+    state.counters["ns_per_pixel"] = seconds * 1e9 / (cards * card_pixels);
+    state.counters["us_per_card"] = seconds * 1e6 / cards;
 }
 
 // Packed rows of the sample card as the ordered dither leaves them, or all blank.
@@ -136,16 +142,13 @@ void BM_CompressRowCard(benchmark::State& state) {
     const std::vector<BYTE> rows = card_packed_rows(state.range(0) == 1);
     std::vector<BYTE> out(CompressedRowLimit(card_row_bytes));
     std::uint64_t total = 0;
-    for (auto _ : state) {
+    per_card(state, [&] {
         for (LONG y = 0; y < card_height; ++y) {
             total +=
                 CompressRow(&rows[std::size_t(y) * card_row_bytes], out.data(), card_row_bytes);
         }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
+    });
     benchmark::DoNotOptimize(total);
-    report_per_pixel(state, card_pixels);
 }
 
 // One method over every row of the card: the gray row is filled as the encoder fills it (a copy
@@ -154,14 +157,13 @@ void BM_CompressRowCard(benchmark::State& state) {
 template <class Method> void halftone_card(benchmark::State& state, Method method) {
     const std::vector<LONG> gray = card_gray();
     bench_record record(LONG(state.range(0)));
-    for (auto _ : state) {
+    per_card(state, [&] {
         for (LONG y = 0; y < card_height; ++y) {
             std::memcpy(record.pdev->GrayRow, &gray[std::size_t(y) * card_width],
                         card_width * sizeof(LONG));
             benchmark::DoNotOptimize(method(record.pdev));
         }
-    }
-    report_per_pixel(state, card_pixels);
+    });
 }
 
 void BM_HalftoneThreshold(benchmark::State& state) {
@@ -181,11 +183,15 @@ void BM_GrayRowFill(benchmark::State& state) {
     halftone_card(state, [](PDEV* pdev) { return pdev->GrayRow[0]; });
 }
 
-BENCHMARK(BM_CompressRowCard)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HalftoneThreshold)->Arg(128)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HalftoneOrderedA)->Arg(128)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HalftoneOrderedB)->Arg(128)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HalftoneAccumulate)->Arg(128)->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GrayRowFill)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompressRowCard)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_HalftoneThreshold)->Arg(128)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_HalftoneOrderedA)->Arg(128)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_HalftoneOrderedB)->Arg(128)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_HalftoneAccumulate)
+    ->Arg(128)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
+BENCHMARK(BM_GrayRowFill)->Arg(128)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 } // namespace

@@ -1,27 +1,71 @@
 // The kt739 program: prints card layouts and images, previews and dumps printer streams.
 #include <CLI/CLI.hpp>
 #include <exception>
+#include <functional>
 #include <iostream>
+#include <new>
+#include <vector>
 
+#include "command_error.h"
+#include "demo_command.h"
+#include "preview_command.h"
+#include "print_command.h"
 #include "settings_command.h"
 
+namespace {
+
+using kt739::tools::exit_status;
+
+int fail(exit_status status, const char* message) {
+    std::cout.flush();
+    std::cerr << "kt739: " << message << '\n';
+    return int(status);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    using namespace kt739::tools;
     CLI::App app{"KT739 card printer: print cards, preview and inspect printer streams"};
-    app.set_version_flag("--version", "kt739 0.1.0");
+    app.set_version_flag("--version", "kt739 " KT739_VERSION);
     app.require_subcommand(1);
-    CLI::App* settings = app.add_subcommand("settings", "Show the resolved settings record");
+
+    print_command print;
+    preview_command preview;
+    dump_command dump;
+    settings_command settings;
+    demo_command demo;
+    add_print_command(app, print);
+    add_preview_command(app, preview);
+    add_dump_command(app, dump);
+    add_settings_command(app, settings);
+    add_demo_command(app, demo);
+    const std::vector<std::pair<std::string, std::function<void()>>> commands = {
+        {"print", [&] { run_print(print); }},
+        {"preview", [&] { run_preview(preview); }},
+        {"dump", [&] { run_dump(dump, std::cout); }},
+        {"settings", [&] { run_settings(settings, std::cout); }},
+        {"demo", [&] { run_demo(demo, std::cout); }},
+    };
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error) == 0 ? 0 : 1;
+        return app.exit(error) == 0 ? 0 : int(exit_status::usage);
     }
     try {
-        if (settings->parsed()) {
-            kt739::tools::print_settings(std::cout, kt739::tools::resolve_builtin_settings());
+        for (const auto& [name, run] : commands) {
+            if (app.got_subcommand(name)) {
+                run();
+            }
         }
+    } catch (const command_error& error) {
+        return fail(error.status(), error.what());
+    } catch (const std::bad_alloc&) {
+        return fail(exit_status::output_failed, "out of memory");
     } catch (const std::exception& error) {
-        std::cerr << "kt739: " << error.what() << '\n';
-        return 3;
+        return fail(exit_status::output_failed, error.what());
     }
-    return 0;
+    std::cout.flush();
+    return std::cout ? int(exit_status::ok) : fail(exit_status::output_failed, "cannot write to standard output");
 }

@@ -3,12 +3,12 @@
 
 #include <cstdio>
 #include <iomanip>
-#include <stdexcept>
 #include <string>
 
-#include "builtin_printer.h"
-#include "settings/settings_resolution.h"
-#include "settings_fields.h"
+#include "command_error.h"
+#include "driver_path.h"
+#include "gdi/device_context.h"
+#include "gdi/driver_library.h"
 #include "text.h"
 
 namespace kt739::tools {
@@ -33,18 +33,47 @@ std::string hex(std::uint32_t value) {
     return text;
 }
 
+// Fields whose value reads better in hexadecimal.
+bool shown_in_hex(std::string_view name) {
+    return name == "Signature" || name == "dmFields" || name == "dmSpecVersion" ||
+           name == "dmDriverVersion";
+}
+
+std::string field_value(const DRVDEVMODE& settings, const settings_field& field) {
+    const std::int64_t value = read_field(settings, field);
+    return shown_in_hex(field.name) ? hex(std::uint32_t(value)) : std::to_string(value);
+}
+
+void print_device(std::ostream& out, const printer_setup& printer, const gdi::device_context& dc) {
+    const spooler::printer_config& config = printer.config();
+    const GDIINFO& gdi = dc.gdiinfo();
+    out << "Printer " << to_utf8(config.name) << " on " << to_utf8(config.port)
+        << ", print processor " << to_utf8(config.print_processor) << '\n';
+    out << "Device  " << gdi.ulHorzRes << " x " << gdi.ulVertRes << " dots at "
+        << gdi.ulLogPixelsX << " x " << gdi.ulLogPixelsY << " dpi, " << gdi.cBitsPixel * gdi.cPlanes
+        << " bits per pixel" << (dc.banding() ? ", banded" : "") << '\n';
+}
+
 } // namespace
 
-DRVDEVMODE resolve_builtin_settings() {
-    HANDLE printer = spooler::add_printer(builtin_printer());
-    DRVDEVMODE settings{};
-    std::u16string name = u"KT739";
-    BOOL resolved = ResolveDevmode(&settings, nullptr, printer, name.c_str());
-    spooler::remove_printer(printer);
-    if (!resolved) {
-        throw std::runtime_error("the settings could not be resolved (out of memory)");
+void add_settings_command(CLI::App& app, settings_command& command) {
+    CLI::App* sub = app.add_subcommand(
+        "settings", "Show the settings record the driver resolves, every field by name");
+    add_settings_options(*sub, command.settings);
+    sub->add_option("--driver", command.driver, "The driver library to load");
+}
+
+void run_settings(const settings_command& command, std::ostream& out) {
+    const printer_setup printer(command.settings);
+    const std::vector<std::uint8_t> devmode = printer.devmode();
+    try {
+        const gdi::driver_library driver(find_driver(command.driver));
+        const gdi::device_context dc(driver, printer.handle(), devmode);
+        print_device(out, printer, dc);
+    } catch (const gdi::gdi_error& error) {
+        throw output_error(error.what());
     }
-    return settings;
+    print_settings(out, printer.resolved());
 }
 
 void print_settings(std::ostream& out, const DRVDEVMODE& settings) {
@@ -52,48 +81,35 @@ void print_settings(std::ostream& out, const DRVDEVMODE& settings) {
     out << "Public part\n";
     row(out, "dmDeviceName", offsetof(DEVMODEW, dmDeviceName),
         wide_field(dm.dmDeviceName, CCHDEVICENAME));
-    row(out, "dmSpecVersion", offsetof(DEVMODEW, dmSpecVersion), hex(dm.dmSpecVersion));
-    row(out, "dmDriverVersion", offsetof(DEVMODEW, dmDriverVersion), hex(dm.dmDriverVersion));
-    row(out, "dmSize", offsetof(DEVMODEW, dmSize), std::to_string(dm.dmSize));
-    row(out, "dmDriverExtra", offsetof(DEVMODEW, dmDriverExtra), std::to_string(dm.dmDriverExtra));
-    row(out, "dmFields", offsetof(DEVMODEW, dmFields), hex(dm.dmFields));
-    row(out, "dmOrientation", offsetof(DEVMODEW, dmOrientation), std::to_string(dm.dmOrientation));
-    row(out, "dmPaperSize", offsetof(DEVMODEW, dmPaperSize), std::to_string(dm.dmPaperSize));
-    row(out, "dmPaperLength", offsetof(DEVMODEW, dmPaperLength), std::to_string(dm.dmPaperLength));
-    row(out, "dmPaperWidth", offsetof(DEVMODEW, dmPaperWidth), std::to_string(dm.dmPaperWidth));
-    row(out, "dmScale", offsetof(DEVMODEW, dmScale), std::to_string(dm.dmScale));
-    row(out, "dmCopies", offsetof(DEVMODEW, dmCopies), std::to_string(dm.dmCopies));
-    row(out, "dmDefaultSource", offsetof(DEVMODEW, dmDefaultSource),
-        std::to_string(dm.dmDefaultSource));
-    row(out, "dmPrintQuality", offsetof(DEVMODEW, dmPrintQuality),
-        std::to_string(dm.dmPrintQuality));
-    row(out, "dmColor", offsetof(DEVMODEW, dmColor), std::to_string(dm.dmColor));
-    row(out, "dmDuplex", offsetof(DEVMODEW, dmDuplex), std::to_string(dm.dmDuplex));
-    row(out, "dmYResolution", offsetof(DEVMODEW, dmYResolution), std::to_string(dm.dmYResolution));
-    row(out, "dmTTOption", offsetof(DEVMODEW, dmTTOption), std::to_string(dm.dmTTOption));
-    row(out, "dmCollate", offsetof(DEVMODEW, dmCollate), std::to_string(dm.dmCollate));
-    row(out, "dmFormName", offsetof(DEVMODEW, dmFormName), wide_field(dm.dmFormName, CCHFORMNAME));
-    row(out, "dmNup", offsetof(DEVMODEW, dmNup), std::to_string(dm.dmNup));
-    row(out, "dmMediaType", offsetof(DEVMODEW, dmMediaType), std::to_string(dm.dmMediaType));
-
+    for (const settings_field& field : public_fields()) {
+        row(out, field.name, field.offset, field_value(settings, field));
+        if (field.name == "dmCollate") {
+            row(out, "dmFormName", offsetof(DEVMODEW, dmFormName),
+                wide_field(dm.dmFormName, CCHFORMNAME));
+        }
+    }
     out << "Private part\n";
     for (const settings_field& field : private_fields()) {
-        std::int64_t value = read_field(settings, field);
-        row(out, field.name, field.offset,
-            field.name == "Signature" ? hex(std::uint32_t(value)) : std::to_string(value));
+        row(out, field.name, field.offset, field_value(settings, field));
+        if (field.name == "PatternIndexB") {
+            const COLORADJUSTMENT& ca = settings.Private.ColorAdjustment;
+            row(out, "ColorAdjustment",
+                offsetof(DRVDEVMODE, Private) + offsetof(PRIVDEVMODE, ColorAdjustment),
+                "size " + std::to_string(ca.caSize) + ", gamma " + std::to_string(ca.caRedGamma) +
+                    "/" + std::to_string(ca.caGreenGamma) + "/" + std::to_string(ca.caBlueGamma) +
+                    ", black " + std::to_string(ca.caReferenceBlack) + ", white " +
+                    std::to_string(ca.caReferenceWhite));
+        }
+        if (field.name == "Signature") {
+            const DEVHTINFO& ht = settings.Private.HalftoneInfo;
+            row(out, "HalftoneInfo",
+                offsetof(DRVDEVMODE, Private) + offsetof(PRIVDEVMODE, HalftoneInfo),
+                "flags " + std::to_string(ht.HTFlags) + ", pattern size " +
+                    std::to_string(ht.HTPatternSize) + ", white " +
+                    std::to_string(ht.ColorInfo.AlignmentWhite.x) + "," +
+                    std::to_string(ht.ColorInfo.AlignmentWhite.y));
+        }
     }
-    const COLORADJUSTMENT& ca = settings.Private.ColorAdjustment;
-    row(out, "ColorAdjustment",
-        offsetof(DRVDEVMODE, Private) + offsetof(PRIVDEVMODE, ColorAdjustment),
-        "size " + std::to_string(ca.caSize) + ", gamma " + std::to_string(ca.caRedGamma) + "/" +
-            std::to_string(ca.caGreenGamma) + "/" + std::to_string(ca.caBlueGamma) + ", black " +
-            std::to_string(ca.caReferenceBlack) + ", white " + std::to_string(ca.caReferenceWhite));
-    const DEVHTINFO& ht = settings.Private.HalftoneInfo;
-    row(out, "HalftoneInfo", offsetof(DRVDEVMODE, Private) + offsetof(PRIVDEVMODE, HalftoneInfo),
-        "flags " + std::to_string(ht.HTFlags) + ", pattern size " +
-            std::to_string(ht.HTPatternSize) + ", white " +
-            std::to_string(ht.ColorInfo.AlignmentWhite.x) + "," +
-            std::to_string(ht.ColorInfo.AlignmentWhite.y));
 }
 
 } // namespace kt739::tools

@@ -72,8 +72,9 @@ void PackFlags(const BYTE* flags, LONG bytes, BYTE* packed) {
 }
 
 // Halftones the gray row into the packed row, a block of pixels at a time, left to right:
-// decide(gray, count, dots) sets dots[i] to 1 for a printed pixel of the block's count. Flags
-// after the last pixel are 0, so are the bits after it; bytes after its byte are cleared.
+// decide(gray, count, dots) sets dots[i] to 1 for each printed pixel of the block and to 0 for
+// the others. Zero flags after the last pixel clear the bits after it, and bytes of the packed
+// row past the last pixel's byte are cleared.
 template <typename Decide> void HalftoneBlocks(PDEV* pdev, Decide decide) {
     BYTE dots[kBlockPixels];
     const LONG* gray = pdev->GrayRow;
@@ -91,6 +92,69 @@ template <typename Decide> void HalftoneBlocks(PDEV* pdev, Decide decide) {
     }
     for (LONG b = (pixels + 7) / 8; b < pdev->RowBytes; ++b) {
         packed[b] = 0;
+    }
+}
+
+// The Threshold shift a of the running-sum method, applied to a gray g other than black and
+// white as g + a limited to 0..255. For any LONG g that is g held to lo..hi, minus lo, with
+// lo = -a and hi = lo + 255; bounds past the largest LONG act as the largest LONG, which keeps
+// it exact (a gray below every bound gives 0). For grays of 0..255 alone, a shift limited to
+// -256..256 gives the same values, in 16 bits.
+struct GrayShift {
+    LONG lo;
+    LONG hi;
+    SHORT small;
+};
+
+GrayShift GrayShiftFor(std::int64_t a) {
+    return GrayShift{BoundFor(-a), BoundFor(-a + 255),
+                     SHORT(a < -256 ? -256 : (a > 256 ? 256 : a))};
+}
+
+// The shifted grays of a block. Rows hold 0..255 in practice (the encoder's gray levels), and
+// then the 16-bit form does twice the pixels per vector operation.
+void ShiftGrays(const LONG* gray, LONG count, const GrayShift& shift, WORD* shifted) {
+    LONG bits = 0;
+    for (LONG i = 0; i < count; ++i) {
+        bits |= gray[i];
+    }
+    if ((bits & ~0xFF) == 0) {
+        for (LONG i = 0; i < count; ++i) {
+            const SHORT g = SHORT(gray[i]);
+            const SHORT v = SHORT(g + shift.small);
+            const SHORT held = v < 0 ? 0 : (v > 255 ? 255 : v);
+            shifted[i] = WORD(((g == kBlack) | (g == kWhite)) ? g : held);
+        }
+        return;
+    }
+    for (LONG i = 0; i < count; ++i) {
+        const LONG g = gray[i];
+        const LONG held = g < shift.lo ? shift.lo : (g > shift.hi ? shift.hi : g);
+        shifted[i] = WORD(((g == kBlack) | (g == kWhite)) ? g : held - shift.lo);
+    }
+}
+
+// sums[0] = start and sums[i + 1] = start + shifted[0] + ... + shifted[i], for quads x 4
+// values. Four 16-bit lanes of a 64-bit word are summed at once (two shifted adds give the
+// running sums within the word), so the chain from word to word is a single addition. No
+// lane carries into the next: every sum stays below 65,536.
+void RunningSums(const WORD* shifted, LONG quads, WORD start, WORD* sums) {
+    constexpr std::uint64_t kEveryLane = 0x0001000100010001u;
+    std::uint64_t before = start * kEveryLane;
+    sums[0] = start;
+    for (LONG q = 0; q < quads; ++q) {
+        const WORD* v = shifted + 4 * q;
+        std::uint64_t x = std::uint64_t(v[0]) | std::uint64_t(v[1]) << 16 |
+                          std::uint64_t(v[2]) << 32 | std::uint64_t(v[3]) << 48;
+        x += x << 16;
+        x += x << 32;
+        const std::uint64_t total = x + before;
+        before += (x >> 48) * kEveryLane;
+        WORD* out = sums + 1 + 4 * q;
+        out[0] = WORD(total);
+        out[1] = WORD(total >> 16);
+        out[2] = WORD(total >> 32);
+        out[3] = WORD(total >> 48);
     }
 }
 
@@ -157,9 +221,17 @@ BOOL HalftoneRowOrdered(PDEV* pdev, const BYTE (*matrix)[8]) {
         limit[k] = BoundFor(std::int64_t(row[k]) - a);
     }
     HalftoneBlocks(pdev, [&limit](const LONG* gray, LONG count, BYTE* dots) {
-        for (LONG i = 0; i < count; ++i) {
+        // Eight pixels at a time, so each column meets its bound without an index computation.
+        const LONG whole = count / 8 * 8;
+        for (LONG b = 0; b < whole; b += 8) {
+            for (int k = 0; k < 8; ++k) {
+                const LONG g = gray[b + k];
+                dots[b + k] = (g == kBlack) | ((g != kWhite) & (g <= limit[k]));
+            }
+        }
+        for (LONG i = whole; i < count; ++i) {
             const LONG g = gray[i];
-            dots[i] = (g == kBlack) | ((g != kWhite) & (g <= limit[i % 8]));
+            dots[i] = (g == kBlack) | ((g != kWhite) & (g <= limit[i - whole]));
         }
     });
     return SendPackedRow(pdev);
@@ -169,35 +241,26 @@ BOOL HalftoneRowAccumulate(PDEV* pdev) {
     if (!RowFits(pdev)) {
         return FALSE;
     }
-    // The shifted gray limited to 0..255 is g + a held to 0..255, which is g held to lo..hi,
-    // minus lo, with lo = -a and hi = lo + 255. Bounds past the largest LONG act as the
-    // largest LONG, which keeps that exact: a gray below every bound gives 0.
-    const std::int64_t a = ThresholdShift(pdev);
-    const LONG lo = BoundFor(-a);
-    const LONG hi = BoundFor(-a + 255);
     // The running sum s takes 255 off whenever adding a pixel brings it to 255 or more, and
     // that pixel stays blank. As s stays below 255 and a pixel adds at most 255, s is the sum
     // of the row so far modulo 255, and a pixel is a dot exactly when it leaves the quotient of
-    // that sum by 255 unchanged. So one sequential loop adds, and the tests run as vectors.
-    LONG carried = 0; // s before the block
-    HalftoneBlocks(pdev, [lo, hi, &carried](const LONG* gray, LONG count, BYTE* dots) {
-        LONG shifted[kBlockPixels];
-        for (LONG i = 0; i < count; ++i) {
-            const LONG g = gray[i];
-            const LONG held = g < lo ? lo : (g > hi ? hi : g);
-            shifted[i] = (g == kBlack) | (g == kWhite) ? g : held - lo;
+    // that sum by 255 unchanged. So only the running sums are sequential, and the tests run as
+    // vectors. A block's sums start below 255 and grow by at most 256 x 255: 16 bits hold them.
+    const GrayShift shift = GrayShiftFor(ThresholdShift(pdev));
+    WORD carried = 0; // s before the block
+    HalftoneBlocks(pdev, [&shift, &carried](const LONG* gray, LONG count, BYTE* dots) {
+        WORD shifted[kBlockPixels]; // whole quads: the block size is a multiple of 4
+        WORD sums[kBlockPixels + 1];
+        const LONG quads = (count + 3) / 4;
+        ShiftGrays(gray, count, shift, shifted);
+        for (LONG i = count; i < quads * 4; ++i) {
+            shifted[i] = 0;
         }
-        DWORD sums[kBlockPixels + 1];
-        DWORD sum = DWORD(carried);
-        sums[0] = sum;
-        for (LONG i = 0; i < count; ++i) {
-            sum += DWORD(shifted[i]);
-            sums[i + 1] = sum;
-        }
+        RunningSums(shifted, quads, carried, sums);
         for (LONG i = 0; i < count; ++i) {
             dots[i] = sums[i + 1] / 255 == sums[i] / 255;
         }
-        carried = LONG(sum % 255);
+        carried = WORD(sums[count] % 255);
     });
     return SendPackedRow(pdev);
 }

@@ -14,7 +14,9 @@ constexpr DWORD CompressedRowLimit(DWORD length) {
 }
 
 // Each halftones pdev->GrayRow (RowPixels values) into pdev->PackedRow (RowBytes bytes),
-// compresses it into the gray row's buffer, writes it, and counts the row in RowCounter.
+// compresses it into the gray row's buffer, writes it, counts the row in RowCounter and answers
+// WriteOutput's result. A row that does not fit the halftone buffers, or an invalid instance,
+// is refused: FALSE, nothing written or counted.
 BOOL HalftoneRowThreshold(PDEV* pdev);
 BOOL HalftoneRowOrdered(PDEV* pdev, const BYTE (*matrix)[8]);
 BOOL HalftoneRowAccumulate(PDEV* pdev);

@@ -17,6 +17,7 @@ enum class object_kind : std::uint8_t {
     path,
     string,
     font,
+    xform,
 };
 
 // Makes a fresh handle value for an object. Values are never reused, so a deleted handle stays

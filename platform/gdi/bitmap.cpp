@@ -41,6 +41,11 @@ bitmap bitmap::rgb(SIZEL size, ULONG format) {
                   engine::owned_palette(EngCreatePalette(PAL_RGB, 0, nullptr, 0, 0, 0)));
 }
 
+bitmap_area bitmap::whole() const {
+    const SIZEL size = view().size();
+    return area(RECTL{0, 0, size.cx, size.cy});
+}
+
 engine::bitmap_view bitmap::view() const {
     return *engine::find_surface(surface_.get())->view();
 }

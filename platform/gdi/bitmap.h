@@ -26,6 +26,9 @@ class bitmap {
     engine::bitmap_view view() const;
     // The bitmap as a drawing call's source, with its pixel at `at` meeting the target corner.
     bitmap_ref at(POINTL origin = {0, 0}) const { return bitmap_ref(surface(), origin); }
+    // A rectangle of the bitmap, or all of it, as a stretching call's source.
+    bitmap_area area(const RECTL& rect) const { return bitmap_area(surface(), rect); }
+    bitmap_area whole() const;
 
   private:
     bitmap(SIZEL size, ULONG format, engine::owned_palette palette);

@@ -3,6 +3,7 @@
 // objects in device coordinates and sent to the driver's hook or to the engine.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <span>
@@ -11,8 +12,10 @@
 
 #include "engine/region.h"
 #include "gdi/device_instance.h"
+#include "gdi/drawing_types.h"
 #include "gdi/driver_library.h"
 #include "gdi/page_call.h"
+#include "gdi/path.h"
 
 namespace kt739::gdi {
 
@@ -96,7 +99,13 @@ class device_context {
     void reset(std::span<const BYTE> devmode);
 
     // Drawing calls, in page coordinates, made inside a page. Colours are RGB 0x00BBGGRR.
-    // A rectangle call whose rectangle is empty or inverted draws nothing.
+    // A rectangle call whose rectangle is empty or inverted draws nothing. On a banding surface
+    // each call is recorded (with copies of the bitmaps it reads) and played per band, moved
+    // by minus the band origin and clipped to the band; brush, halftone and dither origins
+    // stay in page coordinates. A call that misses the band is not sent. A call the surface's
+    // hook flags do not name goes to the engine, which draws only on engine bitmaps: on a
+    // device surface it answers FALSE and the call throws gdi_error. The image, gradient and
+    // text calls refuse coordinates beyond 2^30 pixels either way (gdi_error).
     //
     // A PATCOPY bit blt with a solid brush of the colour.
     void fill_rect(const RECTL& rect, ULONG rgb);
@@ -115,11 +124,87 @@ class device_context {
     // A cosmetic line from (x1, y1) to (x2, y2) with a solid brush and a mix.
     void line(LONG x1, LONG y1, LONG x2, LONG y2, ULONG rgb, MIX mix = MIX_COPYPEN);
 
+    // Images. Each reads a rectangle of a bitmap (its indices through its palette) and goes to
+    // the driver's hook when the surface's hook flags name it (HOOK_STRETCHBLT, HOOK_PLGBLT,
+    // HOOK_ALPHABLEND, HOOK_TRANSPARENTBLT), else to the engine's service of the same name. The
+    // hook receives the whole call in device coordinates with a clip object that cuts it to
+    // the band and the clip region; sources are not cut. An empty target or source rectangle
+    // draws nothing. Each throws gdi_error for a source that is not an engine bitmap, bad
+    // arguments, or a hook or service that answers FALSE.
+    //
+    // The source rectangle scaled onto dest, which may be mirrored (left > right or
+    // top > bottom) to flip the image; the source rectangle is cut to its bitmap. Mode is
+    // BLACKONWHITE, WHITEONBLACK, COLORONCOLOR or HALFTONE; the colour adjustment, when given,
+    // is handed on (else none), and the halftone origin is the brush origin.
+    void stretch_blt(const RECTL& dest, bitmap_area source, ULONG mode = HALFTONE,
+                     std::optional<COLORADJUSTMENT> adjustment = std::nullopt);
+    // The source rectangle mapped onto the parallelogram whose top-left, top-right and
+    // bottom-left corners are the source's (the fourth follows), for rotated, sheared or
+    // mirrored images; corners in 28.4 fixed point, or in pixels rounded to a sixteenth.
+    void plg_blt(const std::array<POINTFIX, 3>& corners, bitmap_area source, ULONG mode = HALFTONE,
+                 std::optional<COLORADJUSTMENT> adjustment = std::nullopt);
+    void plg_blt(const std::array<page_point, 3>& corners, bitmap_area source,
+                 ULONG mode = HALFTONE, std::optional<COLORADJUSTMENT> adjustment = std::nullopt);
+    // The source blended over dest: every source pixel weighted by constant_alpha / 255 and,
+    // with per_pixel_alpha, by its own alpha (a 32-bit source with colours premultiplied by
+    // the alpha in their top byte). Both rectangles must be in order and the source inside
+    // its bitmap; sizes that differ stretch.
+    void alpha_blend(const RECTL& dest, bitmap_area source, BYTE constant_alpha = 255,
+                     bool per_pixel_alpha = false);
+    // The source drawn onto dest (mirrored or stretched as for stretch_blt) except where its
+    // pixels hold the transparent index, an index in the source's own format. The source
+    // rectangle must lie inside its bitmap.
+    void transparent_blt(const RECTL& dest, bitmap_area source, ULONG transparent_index);
+
+    // Gradients: colours interpolated between vertices, to DrvGradientFill (HOOK_GRADIENTFILL)
+    // or EngGradientFill, with the vertices' bounding box as the extents and the brush origin
+    // as the dither origin. Every mesh names vertices by their index in the span; one outside
+    // it throws gdi_error and nothing is drawn. Rectangles run from one vertex to the other,
+    // their colour changing along the direction; triangles fill between three vertices.
+    void gradient_fill(std::span<const gradient_vertex> vertices,
+                       std::span<const GRADIENT_RECT> rects, gradient_direction direction);
+    void gradient_fill(std::span<const gradient_vertex> vertices,
+                       std::span<const GRADIENT_TRIANGLE> triangles);
+
+    // Paths, made into the engine's path object and sent to DrvFillPath, DrvStrokePath or
+    // DrvStrokeAndFillPath (HOOK_FILLPATH, HOOK_STROKEPATH, HOOK_STROKEANDFILLPATH), else to
+    // the engine, with solid brushes, MIX_COPYPEN and the brush origin. A pen of width 0 is a
+    // cosmetic line; wider ones are geometric, with an identity transform object. An empty
+    // path draws nothing; a pen whose width or miter limit is negative or not finite throws
+    // gdi_error.
+    void fill_path(const path& shape, ULONG rgb, fill_mode rule = fill_mode::alternate);
+    void stroke_path(const path& shape, ULONG rgb, const pen& line = {});
+    // The fill first, then the outline over it.
+    void stroke_and_fill_path(const path& shape, ULONG stroke_rgb, const pen& line, ULONG fill_rgb,
+                              fill_mode rule = fill_mode::alternate);
+
+    // Text from (x, y), the first glyph's origin on the baseline, in the font at its size in
+    // points times the device's vertical resolution (GDIINFO ulLogPixelsY) over 72, to
+    // DrvTextOut (HOOK_TEXTOUT) or EngTextOut. With a background colour the string's
+    // background box (from the font's ascent to its descent, along the advances) is the
+    // opaque rectangle; underline and strike-out are extra rectangles. Strings of more than
+    // detail::glyph_batch_size (16) glyphs reach the driver in batches of 16 (STROBJ pgp
+    // null, positions through STROBJ_bEnum), shorter ones with pgp set. A family that is not
+    // installed is drawn with the fallback family and the answer says so; a size that is not a
+    // positive number, or is too large to draw, throws gdi_error. Empty text draws nothing. The
+    // answer is the face drawn with and where the string lies.
+    text_face text_out(LONG x, LONG y, std::string_view utf8, const font_spec& font, ULONG rgb,
+                       std::optional<ULONG> background = std::nullopt);
+    text_face text_out(LONG x, LONG y, std::u16string_view utf16, const font_spec& font, ULONG rgb,
+                       std::optional<ULONG> background = std::nullopt);
+
   private:
     void require_surface(const char* call) const;
     void require_page(const char* call) const;
     detail::page_call new_call(const char* name) const;
     void submit(detail::page_call call);
+    void submit_path(const char* name, const path& shape, detail::path_drawing drawing,
+                     ULONG fill_rgb, fill_mode rule, ULONG stroke_rgb, const pen& line);
+    void submit_gradient(const char* name, std::span<const gradient_vertex> vertices,
+                         detail::gradient_op op);
+    template <class Make>
+    text_face submit_text(const char* name, LONG x, LONG y, const font_spec& font, ULONG rgb,
+                          std::optional<ULONG> background, Make&& make_string);
     void play_bands(std::vector<detail::page_call> page);
 
     const driver_library& driver_;

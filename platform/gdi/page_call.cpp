@@ -3,46 +3,25 @@
 #include "gdi/page_call.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <type_traits>
 
-#include "engine/brush_object.h"
-#include "engine/clip_object.h"
-#include "engine/xlate_object.h"
-#include "gdi/device_instance.h"
+#include "gdi/page_play.h"
 #include "host/engine.h"
 #include "host/kernel.h"
 
 namespace kt739::gdi::detail {
-namespace {
 
 using engine::object_ptr;
 using engine::region;
 
-[[noreturn]] void out_of_memory(const char* call, const char* what) {
+void out_of_memory(const char* call, const char* what) {
     throw gdi_error(std::string(call) + ": out of memory building " + what);
 }
 
-// A SURFOBJ of a source bitmap, locked for the length of one call.
-class locked_surface {
-  public:
-    explicit locked_surface(HSURF surface) : pso_(EngLockSurface(surface)) {}
-    ~locked_surface() {
-        if (pso_ != nullptr) {
-            EngUnlockSurface(pso_);
-        }
-    }
-    locked_surface(const locked_surface&) = delete;
-    locked_surface& operator=(const locked_surface&) = delete;
-
-    SURFOBJ* get() const { return pso_; }
-
-  private:
-    SURFOBJ* pso_;
-};
-
-// What a call may touch in this band, in page coordinates: the band's rectangle on the page,
-// cut by the context's clip region.
 region band_area(const page_call& call, const band_frame& band) {
     const RECTL on_page{band.origin.x, band.origin.y, band.origin.x + band.size.cx,
                         band.origin.y + band.size.cy};
@@ -50,12 +29,6 @@ region band_area(const page_call& call, const band_frame& band) {
     return call.clip ? area.intersected(*call.clip) : area;
 }
 
-RECTL to_band(const RECTL& r, const band_frame& band) {
-    return engine::offset(r, -band.origin.x, -band.origin.y);
-}
-
-// The clip object, in band coordinates, of a call that touches visible (page coordinates)
-// within bounds: trivial when visible is all of bounds, else the region itself.
 object_ptr<engine::clip_object> band_clip(const char* call, const region& visible,
                                           const RECTL& bounds, const band_frame& band) {
     object_ptr<engine::clip_object> clip =
@@ -67,6 +40,57 @@ object_ptr<engine::clip_object> band_clip(const char* call, const region& visibl
     }
     return clip;
 }
+
+std::optional<object_ptr<engine::clip_object>>
+clip_within(const page_call& call, const RECTL& bounds, const band_frame& band) {
+    if (engine::is_empty(bounds)) {
+        return std::nullopt;
+    }
+    const region visible = band_area(call, band).intersected(bounds);
+    if (visible.empty()) {
+        return std::nullopt;
+    }
+    return band_clip(call.name, visible, bounds, band);
+}
+
+object_ptr<engine::brush_object> solid_brush(const char* call, ULONG rgb,
+                                             const device_instance& instance) {
+    object_ptr<engine::brush_object> brush =
+        engine::make_solid_brush(rgb, instance.surface_object());
+    if (!brush) {
+        out_of_memory(call, "a brush");
+    }
+    return brush;
+}
+
+object_ptr<engine::xlate_object> translation(const char* call, const source_image& source,
+                                             const device_instance& instance) {
+    const engine::palette* device = instance.surface_object().colours();
+    object_ptr<engine::xlate_object> xlate = source.colours && device != nullptr
+                                                 ? engine::make_xlate(*source.colours, *device)
+                                                 : engine::make_identity_xlate();
+    if (!xlate) {
+        out_of_memory(call, "a colour translation");
+    }
+    return xlate;
+}
+
+void check(const page_call& call, BOOL ok, const char* what) {
+    if (!ok) {
+        throw_failure(std::string(call.name) + ": " + what);
+    }
+}
+
+POINTFIX fix_to_band(const POINTFIX& p, const band_frame& band) {
+    const auto moved = [](FIX v, LONG by) {
+        const std::int64_t fixed = std::int64_t{v} - std::int64_t{by} * 16;
+        return static_cast<FIX>(std::clamp<std::int64_t>(fixed, std::numeric_limits<FIX>::min(),
+                                                         std::numeric_limits<FIX>::max()));
+    };
+    return POINTFIX{moved(p.x, band.origin.x), moved(p.y, band.origin.y)};
+}
+
+namespace {
 
 // A rectangle call placed in the band: the target cut to what is visible, the shift that cut
 // moved its top-left corner by (sources move with it), and its clip.
@@ -90,37 +114,8 @@ std::optional<placed_rect> place_rect(const page_call& call, const RECTL& target
                        band_clip(call.name, visible, cut, band)};
 }
 
-object_ptr<engine::brush_object> solid_brush(const char* call, ULONG rgb,
-                                             const device_instance& instance) {
-    object_ptr<engine::brush_object> brush =
-        engine::make_solid_brush(rgb, instance.surface_object());
-    if (!brush) {
-        out_of_memory(call, "a brush");
-    }
-    return brush;
-}
-
-// From the source's palette to the device's; the identity when either is unknown.
-object_ptr<engine::xlate_object> translation(const char* call, const source_image& source,
-                                             const device_instance& instance) {
-    const engine::palette* device = instance.surface_object().colours();
-    object_ptr<engine::xlate_object> xlate = source.colours && device != nullptr
-                                                 ? engine::make_xlate(*source.colours, *device)
-                                                 : engine::make_identity_xlate();
-    if (!xlate) {
-        out_of_memory(call, "a colour translation");
-    }
-    return xlate;
-}
-
 POINTL shifted(POINTL p, POINTL by) {
     return POINTL{p.x + by.x, p.y + by.y};
-}
-
-void check(const page_call& call, BOOL ok, const char* what) {
-    if (!ok) {
-        throw_failure(std::string(call.name) + ": " + what);
-    }
 }
 
 void play_op(const page_call& call, const blt_op& op, const device_instance& instance,
@@ -299,16 +294,20 @@ source_image make_source(const char* call, HSURF bitmap, POINTL origin, bool is_
 }
 
 void keep_sources(page_call& call) {
-    if (auto* blt = std::get_if<blt_op>(&call.op)) {
-        if (blt->source) {
-            keep(call.name, *blt->source);
-        }
-        if (blt->mask) {
-            keep(call.name, *blt->mask);
-        }
-    } else if (auto* copy = std::get_if<copy_op>(&call.op)) {
-        keep(call.name, copy->source);
-    }
+    std::visit(
+        [&](auto& op) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(op)>, blt_op>) {
+                if (op.source) {
+                    keep(call.name, *op.source);
+                }
+                if (op.mask) {
+                    keep(call.name, *op.mask);
+                }
+            } else if constexpr (requires { op.source.copy; }) {
+                keep(call.name, op.source);
+            }
+        },
+        call.op);
 }
 
 void play(const page_call& call, const device_instance& instance, const band_frame& band) {

@@ -3,11 +3,17 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
+#include "engine/font_object.h"
 #include "engine/palette.h"
+#include "engine/path_object.h"
 #include "engine/region.h"
+#include "engine/string_object.h"
 #include "engine/surface_object.h"
+#include "gdi/drawing_types.h"
 #include "host/ddi_types.h"
 
 namespace kt739::gdi {
@@ -54,9 +60,76 @@ struct line_op {
     MIX mix;
 };
 
+// A source rectangle drawn onto a target rectangle of any size; either may be mirrored.
+struct stretch_op {
+    RECTL dest;
+    source_image source;
+    RECTL source_rect;
+    ULONG mode;
+    std::optional<COLORADJUSTMENT> adjustment;
+};
+
+// A source rectangle drawn onto the parallelogram of three corners in 28.4 page coordinates:
+// the images of its top-left, top-right and bottom-left corners.
+struct plg_op {
+    POINTFIX corners[3];
+    source_image source;
+    RECTL source_rect;
+    ULONG mode;
+    std::optional<COLORADJUSTMENT> adjustment;
+};
+
+struct alpha_op {
+    RECTL dest;
+    source_image source;
+    RECTL source_rect;
+    BLENDFUNCTION blend;
+};
+
+struct transparent_op {
+    RECTL dest;
+    source_image source;
+    RECTL source_rect;
+    ULONG transparent; // a source index
+};
+
+struct gradient_op {
+    std::vector<TRIVERTEX> vertices; // page coordinates
+    std::vector<GRADIENT_RECT> rects;
+    std::vector<GRADIENT_TRIANGLE> triangles;
+    ULONG mode = GRADIENT_FILL_RECT_H; // or GRADIENT_FILL_RECT_V or GRADIENT_FILL_TRIANGLE
+    RECTL extents{0, 0, 0, 0};         // the vertices' bounding box
+};
+
+enum class path_drawing { fill, stroke, stroke_and_fill };
+
+struct path_op {
+    engine::object_ptr<engine::path_object> path; // page coordinates
+    path_drawing drawing;
+    ULONG fill_rgb;
+    fill_mode rule;
+    ULONG stroke_rgb;
+    gdi::pen line;
+    RECTL bounds; // the pixels the drawing can touch, on the page
+};
+
+struct text_op {
+    engine::object_ptr<engine::font_object> font;
+    std::u16string text;
+    POINTL origin; // of the first glyph, on the baseline
+    ULONG rgb;
+    std::optional<ULONG> background;
+    bool underline;
+    bool strike_out;
+    engine::glyph_delivery delivery;
+    RECTL bounds; // the background box, the glyphs' ink and the bars, on the page
+};
+
 struct page_call {
     const char* name; // the application's call, for messages
-    std::variant<blt_op, copy_op, paint_op, line_op> op;
+    std::variant<blt_op, copy_op, paint_op, line_op, stretch_op, plg_op, alpha_op, transparent_op,
+                 gradient_op, path_op, text_op>
+        op;
     std::optional<engine::region> clip; // the context's clip region when the call was made
     POINTL brush_origin;
 };
@@ -71,6 +144,10 @@ struct band_frame {
 // A source for a call; throws gdi_error naming the call when the handle is not an engine bitmap,
 // or a mask is not one bit per pixel.
 source_image make_source(const char* call, HSURF bitmap, POINTL origin, bool is_mask);
+// Strings of more glyphs than this reach the driver in batches of this many, shorter ones with
+// all their positions at once, so drivers meet both forms.
+constexpr ULONG glyph_batch_size = 16;
+
 // Gives the call its own copies of the bitmaps it reads, so that it plays the same after the
 // application has drawn into or deleted them.
 void keep_sources(page_call& call);

@@ -44,11 +44,12 @@ TEST(DriverLibraryTest, LoadsByTheFourExportsAndKeepsTheHookTable) {
     {
         const driver_library driver(KT739_FIXTURE_DRIVER_PATH);
         EXPECT_EQ(driver.driver_version(), DDI_DRIVER_VERSION_NT5);
-        EXPECT_EQ(driver.hooks().size(), 18u);
+        EXPECT_EQ(driver.hooks().size(), 27u);
         EXPECT_EQ(driver.hooks().front().iFunc, INDEX_DrvDisableDriver);
         EXPECT_NE(driver.hook(INDEX_DrvBitBlt), nullptr);
         EXPECT_NE(driver.hook(INDEX_DrvNextBand), nullptr);
-        EXPECT_EQ(driver.hook(INDEX_DrvTextOut), nullptr);
+        EXPECT_NE(driver.hook(INDEX_DrvTextOut), nullptr);
+        EXPECT_EQ(driver.hook(INDEX_DrvDitherColor), nullptr);
         EXPECT_NE(driver.symbol("fixture_log"), nullptr);
         EXPECT_EQ(driver.symbol("no_such_export"), nullptr);
         EXPECT_EQ(resident.log(),

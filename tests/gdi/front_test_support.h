@@ -40,6 +40,44 @@ inline ULONG pixel_of(const SURFOBJ* pso, LONG x, LONG y) {
     return engine::bitmap_view::of(*pso)->pixel(x, y);
 }
 
+// Pixels in which two page images of the same size differ.
+inline LONG differing_pixels(const SURFOBJ* a, const SURFOBJ* b) {
+    LONG differing = 0;
+    for (LONG y = 0; y < a->sizlBitmap.cy; ++y) {
+        for (LONG x = 0; x < a->sizlBitmap.cx; ++x) {
+            differing += pixel_of(a, x, y) != pixel_of(b, x, y) ? 1 : 0;
+        }
+    }
+    return differing;
+}
+
+// Pixels of a page image that are not the colour.
+inline LONG pixels_other_than(const SURFOBJ* pso, ULONG colour) {
+    LONG count = 0;
+    for (LONG y = 0; y < pso->sizlBitmap.cy; ++y) {
+        for (LONG x = 0; x < pso->sizlBitmap.cx; ++x) {
+            count += pixel_of(pso, x, y) != colour ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The fixture hooking every drawing call, its page in the given number of bands.
+inline fixture::options all_hooked(ULONG bands = 1) {
+    fixture::options chosen;
+    chosen.hooks = fixture::all_hooks;
+    chosen.bands = bands;
+    return chosen;
+}
+
+// An engine-managed page that hooks blits only: the other calls are drawn by the engine.
+inline fixture::options engine_drawn() {
+    fixture::options chosen;
+    chosen.engine_managed = 1;
+    chosen.hooks = HOOK_BITBLT;
+    return chosen;
+}
+
 class FrontTest : public ::testing::Test {
   protected:
     void SetUp() override {

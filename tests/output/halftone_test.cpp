@@ -484,17 +484,22 @@ TEST_P(EveryMethodTest, MatchesThePlainModelOnSeededRandomRows) {
     auto uniform = [&rng](std::int64_t lo, std::int64_t hi) {
         return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
     };
-    const LONG thresholds[] = {128, 0, 255, 1, 127, 129, -1, 256, 383, -127, INT_MIN, INT_MAX};
+    const LONG thresholds[] = {128, 0,   255,  1,    127, 129,     -1,
+                               256, 383, -127, -300, 700, INT_MIN, INT_MAX};
     for (LONG threshold : thresholds) {
         HalftoneRecord record(threshold);
         for (int row = 0; row < 60; ++row) {
             record.pdev->RowCounter = DWORD(uniform(0, UINT32_MAX));
             const DWORD counter = record.pdev->RowCounter;
             Grays gray(std::size_t(uniform(1, 700)));
-            const int kind = int(uniform(0, 3));
+            // Kinds of row: any gray; mid grays; one pixel in ten out of the gray range, just
+            // above it, or anywhere at all.
+            const int kind = int(uniform(0, 4));
             for (LONG& g : gray) {
                 if (kind == 3 && uniform(0, 9) == 0) {
-                    g = LONG(uniform(INT_MIN, INT_MAX)); // out of the gray range
+                    g = LONG(uniform(256, 511));
+                } else if (kind == 4 && uniform(0, 9) == 0) {
+                    g = LONG(uniform(0, 1) == 0 ? uniform(-600, 600) : uniform(INT_MIN, INT_MAX));
                 } else if (uniform(0, 4) == 0) {
                     g = uniform(0, 1) == 0 ? 0 : 255;
                 } else {

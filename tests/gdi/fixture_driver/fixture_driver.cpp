@@ -1,7 +1,8 @@
-// A small printer graphics driver for the front's tests. It hooks blits, copies, paint and
-// lines, draws each call into its own bitmap through the engine, "prints" every finished band
+// A small printer graphics driver for the front's tests. It hooks every drawing call (the
+// images, gradients, paths and text in fixture_drawing.cpp), draws each into its own bitmap
+// through the engine, "prints" every finished band
 // into a page image, and logs every call it receives with its key arguments.
-#include "gdi/fixture_driver/fixture_driver.h"
+#include "gdi/fixture_driver/fixture_common.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,25 +13,8 @@
 
 #include "host/host.h"
 
+namespace kt739::fixture::impl {
 namespace {
-
-using kt739::fixture::options;
-
-constexpr ULONG white = 0xFFFFFF;
-
-struct fixture_pdev {
-    int number = 0;
-    options chosen;
-    HPALETTE palette = nullptr;
-    HDEV hdev = nullptr;
-    HSURF surface = nullptr;
-    HSURF band_bitmap = nullptr;
-    SURFOBJ* band = nullptr;
-    HSURF page_bitmap = nullptr;
-    SURFOBJ* page = nullptr;
-    LONG band_height = 0;
-    ULONG band_index = 0;
-};
 
 struct fixture_log_state {
     std::mutex mutex;
@@ -44,16 +28,22 @@ fixture_log_state& state() {
     return s;
 }
 
+} // namespace
+
 void log_line(const std::string& line) {
     const std::lock_guard lock(state().mutex);
     state().text += line;
     state().text += '\n';
 }
 
+namespace {
+
 int next_instance() {
     const std::lock_guard lock(state().mutex);
     return ++state().instances;
 }
+
+} // namespace
 
 std::string hex(ULONG value) {
     char text[16];
@@ -115,7 +105,6 @@ std::string tag(const char* hook, const fixture_pdev* pdev) {
     return std::string(hook) + " #" + std::to_string(pdev->number);
 }
 
-// The configured failure of a hook: logs it and tells the caller to answer FALSE.
 bool fails(const fixture_pdev* pdev, ULONG index, const char* hook) {
     if (pdev->chosen.failing_hook != index) {
         return false;
@@ -125,21 +114,27 @@ bool fails(const fixture_pdev* pdev, ULONG index, const char* hook) {
     return true;
 }
 
-// The bitmap the engine draws the hooked calls into.
 SURFOBJ* drawing_target(const fixture_pdev* pdev, SURFOBJ* pso) {
     return pdev->band != nullptr ? pdev->band : pso;
 }
+
+namespace {
 
 POINTL band_origin(const fixture_pdev* pdev) {
     return POINTL{0, static_cast<LONG>(pdev->band_index) * pdev->band_height};
 }
 
-// Brush origins arrive in page coordinates; the drawing happens in band coordinates.
+} // namespace
+
 POINTL brush_origin_in_band(const fixture_pdev* pdev, const POINTL* origin) {
     const POINTL page = origin != nullptr ? *origin : POINTL{0, 0};
     const POINTL band = band_origin(pdev);
     return POINTL{page.x - band.x, page.y - band.y};
 }
+
+namespace {
+
+constexpr ULONG white = 0xFFFFFF;
 
 void erase(SURFOBJ* pso) {
     RECTL all{0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy};
@@ -445,6 +440,15 @@ const DRVFN hook_table[] = {
     {INDEX_DrvCopyBits, entry(fixture_copy_bits)},
     {INDEX_DrvPaint, entry(fixture_paint)},
     {INDEX_DrvLineTo, entry(fixture_line_to)},
+    {INDEX_DrvStretchBlt, entry(fixture_stretch_blt)},
+    {INDEX_DrvPlgBlt, entry(fixture_plg_blt)},
+    {INDEX_DrvAlphaBlend, entry(fixture_alpha_blend)},
+    {INDEX_DrvTransparentBlt, entry(fixture_transparent_blt)},
+    {INDEX_DrvGradientFill, entry(fixture_gradient_fill)},
+    {INDEX_DrvFillPath, entry(fixture_fill_path)},
+    {INDEX_DrvStrokePath, entry(fixture_stroke_path)},
+    {INDEX_DrvStrokeAndFillPath, entry(fixture_stroke_and_fill_path)},
+    {INDEX_DrvTextOut, entry(fixture_text_out)},
     {INDEX_DrvStartDoc, entry(fixture_start_doc)},
     {INDEX_DrvStartPage, entry(fixture_start_page)},
     {INDEX_DrvSendPage, entry(fixture_send_page)},
@@ -455,6 +459,9 @@ const DRVFN hook_table[] = {
 };
 
 } // namespace
+} // namespace kt739::fixture::impl
+
+using namespace kt739::fixture::impl;
 
 extern "C" {
 

@@ -13,6 +13,11 @@ constexpr DWORD options_marker = 0x46495854;
 constexpr ULONG no_failing_hook = 0xFFFFFFFF;
 // The escape the fixture answers: it copies its input to its output and returns the count.
 constexpr ULONG echo_escape = 0x1000;
+// Every drawing hook the fixture has.
+constexpr FLONG all_hooks = HOOK_BITBLT | HOOK_PAINT | HOOK_COPYBITS | HOOK_LINETO |
+                            HOOK_STRETCHBLT | HOOK_PLGBLT | HOOK_ALPHABLEND | HOOK_TRANSPARENTBLT |
+                            HOOK_GRADIENTFILL | HOOK_FILLPATH | HOOK_STROKEPATH |
+                            HOOK_STROKEANDFILLPATH | HOOK_TEXTOUT;
 
 struct options {
     DWORD marker = options_marker;

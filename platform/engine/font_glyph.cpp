@@ -1,0 +1,193 @@
+// Glyph rendering: FreeType's monochrome rasterizer turned into GLYPHDATA and GLYPHBITS blocks
+// that each font keeps, and the service FONTOBJ_cGetGlyphs.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <cstddef>
+
+#include "engine/font_object.h"
+#include "host/engine.h"
+#include "host/kernel.h"
+
+namespace kt739::engine {
+namespace {
+
+// Slant of a synthesized italic: x moves by tan 12 degrees of y, in 16.16.
+constexpr FT_Fixed oblique_shear = 0x0366A;
+
+// The GLYPHBITS of a glyph follows its GLYPHDATA in the same block.
+constexpr std::size_t bits_offset =
+    (sizeof(GLYPHDATA) + alignof(GLYPHBITS) - 1) / alignof(GLYPHBITS) * alignof(GLYPHBITS);
+
+DWORD render_error(FT_Error error) {
+    switch (FT_ERROR_BASE(error)) {
+    case FT_Err_Out_Of_Memory:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case FT_Err_Invalid_Glyph_Index:
+        return ERROR_INVALID_PARAMETER;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
+// The row of a FreeType bitmap counted from the top, whichever way its rows run.
+const unsigned char* source_row(const FT_Bitmap& bitmap, unsigned y) {
+    const int pitch = bitmap.pitch;
+    const unsigned from_start = pitch >= 0 ? y : bitmap.rows - 1 - y;
+    return bitmap.buffer + static_cast<std::ptrdiff_t>(from_start) * (pitch >= 0 ? pitch : -pitch);
+}
+
+bool inked(const FT_Bitmap& bitmap, unsigned x, unsigned y) {
+    const unsigned char* row = source_row(bitmap, y);
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+        return (row[x >> 3] & (0x80u >> (x & 7))) != 0;
+    }
+    // A gray embedded bitmap is thresholded at half coverage.
+    return row[x] >= 128;
+}
+
+bool has_ink(const FT_Bitmap& bitmap) {
+    for (unsigned y = 0; y < bitmap.rows; ++y) {
+        for (unsigned x = 0; x < bitmap.width; ++x) {
+            if (inked(bitmap, x, y)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Emboldening thickens strokes by a 24th of the em, in whole pixels so advances stay whole.
+FT_Pos embolden_strength(FT_Face face) {
+    const FT_Pos strength = FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24;
+    return std::max<FT_Pos>(64, (strength + 32) & ~FT_Pos{63});
+}
+
+// Loads a glyph into the face's slot, synthesizes bold or italic from its outline when the
+// face lacks them, and rasterizes it without anti-aliasing. advance: 26.6, emboldening included.
+FT_Error rasterize(FT_Face face, HGLYPH hg, const font_source& source, FT_Pos& advance) {
+    const FT_Error error = FT_Load_Glyph(face, hg, FT_LOAD_TARGET_MONO);
+    if (error != 0) {
+        return error;
+    }
+    FT_GlyphSlot slot = face->glyph;
+    advance = slot->advance.x;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        if (source.synthetic_bold) {
+            const FT_Pos strength = embolden_strength(face);
+            FT_Outline_EmboldenXY(&slot->outline, strength, strength);
+            advance += strength;
+        }
+        if (source.synthetic_italic) {
+            const FT_Matrix shear{0x10000, oblique_shear, 0, 0x10000};
+            FT_Outline_Transform(&slot->outline, &shear);
+        }
+    }
+    return FT_Render_Glyph(slot, FT_RENDER_MODE_MONO);
+}
+
+// The slot's bitmap as one kernel block: the GLYPHDATA, then its GLYPHBITS. nullptr when
+// memory runs out.
+GLYPHDATA* make_glyph(const FT_GlyphSlotRec& slot, HGLYPH hg, FT_Pos advance) {
+    const FT_Bitmap& bitmap = slot.bitmap;
+    const bool ink = has_ink(bitmap);
+    const auto ink_width = static_cast<LONG>(bitmap.width);
+    // A single inked pixel gets a blank second column: drivers take 1 x 1 for "no ink".
+    const LONG width = !ink ? 1 : std::max<LONG>(ink_width, bitmap.rows == 1 ? 2 : 1);
+    const LONG rows = ink ? static_cast<LONG>(bitmap.rows) : 1;
+    const auto row_bytes = static_cast<std::size_t>((width + 7) / 8);
+    const std::size_t size =
+        bits_offset + std::max(sizeof(GLYPHBITS), offsetof(GLYPHBITS, aj) +
+                                                      row_bytes * static_cast<std::size_t>(rows));
+    void* block = kernel::allocate(size, true);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    auto* data = new (block) GLYPHDATA{};
+    auto* bits = new (static_cast<BYTE*>(block) + bits_offset) GLYPHBITS{};
+    BYTE* pixels = reinterpret_cast<BYTE*>(bits) + offsetof(GLYPHBITS, aj);
+    for (unsigned y = 0; ink && y < bitmap.rows; ++y) {
+        BYTE* out = pixels + y * row_bytes;
+        for (unsigned x = 0; x < bitmap.width; ++x) {
+            if (inked(bitmap, x, y)) {
+                out[x >> 3] = static_cast<BYTE>(out[x >> 3] | (0x80u >> (x & 7)));
+            }
+        }
+    }
+    const LONG left = ink ? slot.bitmap_left : 0;
+    const LONG top = ink ? -slot.bitmap_top : 0;
+    bits->ptlOrigin = POINTL{left, top};
+    bits->sizlBitmap = SIZEL{width, rows};
+
+    const auto advance_pixels = static_cast<LONG>((advance + 32) >> 6);
+    data->gdf.pgb = bits;
+    data->hg = hg;
+    data->fxD = advance_pixels * 16;
+    if (ink) {
+        data->fxA = left * 16;
+        data->fxAB = (left + ink_width) * 16;
+        data->fxInkTop = -top * 16;
+        data->fxInkBottom = (-top - rows) * 16;
+        data->rclInk = RECTL{left, top, left + ink_width, top + rows};
+    }
+    data->ptqD = POINTQF{static_cast<std::int64_t>(advance_pixels) << 32, 0};
+    return data;
+}
+
+} // namespace
+
+glyph_lookup font_object::glyph(HGLYPH hg) noexcept {
+    if (hg >= glyph_count_) {
+        return {nullptr, ERROR_INVALID_PARAMETER};
+    }
+    const std::lock_guard lock(mutex_);
+    if (const GLYPHDATA* cached = glyphs_[hg]) {
+        return {cached, ERROR_SUCCESS};
+    }
+    return render(hg);
+}
+
+glyph_lookup font_object::render(HGLYPH hg) noexcept {
+    FT_Pos advance = 0;
+    const FT_Error error = rasterize(face_.get(), hg, source_, advance);
+    if (error != 0) {
+        return {nullptr, render_error(error)};
+    }
+    const FT_Bitmap& bitmap = face_->glyph->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
+        return {nullptr, ERROR_GEN_FAILURE};
+    }
+    GLYPHDATA* data = make_glyph(*face_->glyph, hg, advance);
+    if (data == nullptr) {
+        return {nullptr, ERROR_NOT_ENOUGH_MEMORY};
+    }
+    glyphs_[hg] = data;
+    return {data, ERROR_SUCCESS};
+}
+
+} // namespace kt739::engine
+
+using namespace kt739::engine;
+
+extern "C" {
+
+// The DDI allows one glyph a call and treats any count as one.
+KT_EXPORT ULONG APIENTRY FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG, HGLYPH* phg,
+                                            PVOID* ppvGlyph) {
+    font_object* font = find_font(pfo);
+    if (font == nullptr || iMode != FO_GLYPHBITS || phg == nullptr || ppvGlyph == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const glyph_lookup found = font->glyph(*phg);
+    if (found.data == nullptr) {
+        SetLastError(found.error);
+        return 0;
+    }
+    *ppvGlyph = const_cast<GLYPHDATA*>(found.data);
+    return 1;
+}
+
+} // extern "C"

@@ -1,0 +1,24 @@
+// Finding the font file for a request through fontconfig, with the fallback family when the
+// family asked for is not installed.
+#pragma once
+
+#include <optional>
+
+#include "engine/font_object.h"
+
+namespace kt739::engine {
+
+// The face fontconfig picks for the request's family, weight, slant and pixel size. A family
+// counts as found when the face fontconfig answers carries that name (ignoring case) or when a
+// generic name was asked for; otherwise the fallback family is looked up instead and fell_back
+// is set. Bold or italic asked for and not in the face sets the synthetic flags. Nothing when
+// fontconfig answers nothing or the fallback family is not installed either
+// (ERROR_FILE_NOT_FOUND), or memory runs out (ERROR_NOT_ENOUGH_MEMORY).
+std::optional<font_source> match_font(const font_request& request, DWORD& error) noexcept;
+
+// Whether a LOGFONT weight asks for a bold face (semibold and heavier).
+constexpr bool is_bold_weight(LONG weight) {
+    return weight >= 600;
+}
+
+} // namespace kt739::engine

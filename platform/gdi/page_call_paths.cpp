@@ -1,0 +1,142 @@
+// Playing path calls: the page's path object moved into the band point by point, its line
+// attributes and transform built, and the fill, stroke or both sent to the hook or the engine.
+#include <cmath>
+
+#include "engine/xform_object.h"
+#include "gdi/page_play.h"
+#include "host/engine.h"
+#include "host/kernel.h"
+
+namespace kt739::gdi::detail {
+namespace {
+
+using engine::object_ptr;
+
+// The path moved by minus the band origin, figure by figure, with the page path's flags, so
+// the driver sees the same records (an ellipse stays one) in band coordinates.
+object_ptr<engine::path_object> path_in_band(const char* call, const engine::path_object& page,
+                                             const band_frame& band) {
+    engine::path_builder builder;
+    for (const engine::path_record& record : page.records()) {
+        std::span<const POINTFIX> points = page.points_of(record);
+        if ((record.flags & PD_BEGINSUBPATH) != 0 && !points.empty()) {
+            builder.move_to(fix_to_band(points[0], band));
+            points = points.subspan(1);
+        }
+        if ((record.flags & PD_BEZIERS) != 0) {
+            for (std::size_t i = 0; i + 2 < points.size(); i += 3) {
+                builder.bezier_to(fix_to_band(points[i], band), fix_to_band(points[i + 1], band),
+                                  fix_to_band(points[i + 2], band));
+            }
+        } else {
+            for (const POINTFIX& p : points) {
+                builder.line_to(fix_to_band(p, band));
+            }
+        }
+        if ((record.flags & PD_CLOSEFIGURE) != 0) {
+            builder.close_figure();
+        }
+    }
+    object_ptr<engine::path_object> moved = builder.finish();
+    if (!moved) {
+        out_of_memory(call, "a path object");
+    }
+    moved->po = page.po;
+    return moved;
+}
+
+// The line attributes of a pen: a cosmetic line of one pixel for width 0, else a geometric
+// line of that width.
+LINEATTRS line_attributes(const gdi::pen& pen) {
+    LINEATTRS line{};
+    line.iJoin = static_cast<ULONG>(pen.join);
+    line.iEndCap = static_cast<ULONG>(pen.cap);
+    line.eMiterLimit = static_cast<FLOATL>(pen.miter_limit);
+    if (pen.width == 0) {
+        line.elWidth.l = 1;
+    } else {
+        line.fl = LA_GEOMETRIC;
+        line.elWidth.e = static_cast<FLOATL>(pen.width);
+    }
+    return line;
+}
+
+FLONG fill_options(fill_mode rule) {
+    return rule == fill_mode::winding ? FP_WINDINGMODE : FP_ALTERNATEMODE;
+}
+
+} // namespace
+
+void play_op(const page_call& call, const path_op& op, const device_instance& instance,
+             const band_frame& band) {
+    std::optional<object_ptr<engine::clip_object>> clip = clip_within(call, op.bounds, band);
+    if (!clip) {
+        return;
+    }
+    object_ptr<engine::path_object> path = path_in_band(call.name, *op.path, band);
+    CLIPOBJ* pco = &(*clip)->co;
+    POINTL brush_origin = call.brush_origin;
+    LINEATTRS line = line_attributes(op.line);
+    // Geometric widths are measured in world units, which the identity makes device pixels.
+    object_ptr<engine::xform_object> xform;
+    if ((line.fl & LA_GEOMETRIC) != 0) {
+        xform = engine::make_xform();
+        if (!xform) {
+            out_of_memory(call.name, "a transform object");
+        }
+    }
+    XFORMOBJ* pxo = xform ? &xform->xo : nullptr;
+    SetLastError(ERROR_SUCCESS);
+    if (op.drawing == path_drawing::fill) {
+        object_ptr<engine::brush_object> fill = solid_brush(call.name, op.fill_rgb, instance);
+        const FLONG options = fill_options(op.rule);
+        if (instance.hooks_call(HOOK_FILLPATH)) {
+            const auto hook = instance.required_hook<PFN_DrvFillPath>(INDEX_DrvFillPath,
+                                                                      "DrvFillPath", call.name);
+            check(call,
+                  hook(instance.surfobj(), &path->po, pco, &fill->bo, &brush_origin, MIX_COPYPEN,
+                       options),
+                  "DrvFillPath");
+        } else {
+            check(call,
+                  EngFillPath(instance.surfobj(), &path->po, pco, &fill->bo, &brush_origin,
+                              MIX_COPYPEN, options),
+                  "EngFillPath");
+        }
+        return;
+    }
+    object_ptr<engine::brush_object> stroke = solid_brush(call.name, op.stroke_rgb, instance);
+    if (op.drawing == path_drawing::stroke) {
+        if (instance.hooks_call(HOOK_STROKEPATH)) {
+            const auto hook = instance.required_hook<PFN_DrvStrokePath>(INDEX_DrvStrokePath,
+                                                                        "DrvStrokePath", call.name);
+            check(call,
+                  hook(instance.surfobj(), &path->po, pco, pxo, &stroke->bo, &brush_origin, &line,
+                       MIX_COPYPEN),
+                  "DrvStrokePath");
+        } else {
+            check(call,
+                  EngStrokePath(instance.surfobj(), &path->po, pco, pxo, &stroke->bo, &brush_origin,
+                                &line, MIX_COPYPEN),
+                  "EngStrokePath");
+        }
+        return;
+    }
+    object_ptr<engine::brush_object> fill = solid_brush(call.name, op.fill_rgb, instance);
+    const FLONG options = fill_options(op.rule);
+    if (instance.hooks_call(HOOK_STROKEANDFILLPATH)) {
+        const auto hook = instance.required_hook<PFN_DrvStrokeAndFillPath>(
+            INDEX_DrvStrokeAndFillPath, "DrvStrokeAndFillPath", call.name);
+        check(call,
+              hook(instance.surfobj(), &path->po, pco, pxo, &stroke->bo, &line, &fill->bo,
+                   &brush_origin, MIX_COPYPEN, options),
+              "DrvStrokeAndFillPath");
+    } else {
+        check(call,
+              EngStrokeAndFillPath(instance.surfobj(), &path->po, pco, pxo, &stroke->bo, &line,
+                                   &fill->bo, &brush_origin, MIX_COPYPEN, options),
+              "EngStrokeAndFillPath");
+    }
+}
+
+} // namespace kt739::gdi::detail

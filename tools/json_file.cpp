@@ -1,0 +1,168 @@
+// File reading, JSON parsing and property access with positioned messages.
+#include "json_file.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "command_error.h"
+
+namespace kt739::tools {
+namespace {
+
+// nlohmann's message starts "[json.exception.parse_error.101] parse error at line 3, column 7: ";
+// the place is given by our own prefix, so only what follows the last ": " of that head stays.
+std::string parse_detail(const std::string& message) {
+    const std::size_t head = message.find("parse error");
+    if (head == std::string::npos) {
+        return message;
+    }
+    const std::size_t colon = message.find(": ", head);
+    return colon == std::string::npos ? message : message.substr(colon + 2);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw input_error(path.string() + ": cannot read it: " + std::strerror(errno));
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        throw input_error(path.string() + ": cannot read it: " + std::strerror(errno));
+    }
+    return bytes;
+}
+
+std::string read_file_text(const std::filesystem::path& path) {
+    const std::vector<std::uint8_t> bytes = read_file_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+text_position position_of(std::string_view text, std::size_t offset) {
+    text_position at;
+    const std::size_t end = std::min(offset, text.size());
+    for (std::size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++at.line;
+            at.column = 1;
+        } else {
+            ++at.column;
+        }
+    }
+    return at;
+}
+
+nlohmann::json parse_json(std::string_view text, const std::string& name) {
+    try {
+        return nlohmann::json::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::parse_error& error) {
+        // error.byte counts from 1 and points at the last character read.
+        const text_position at = position_of(text, error.byte == 0 ? 0 : error.byte - 1);
+        throw input_error(name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+                          ": " + parse_detail(error.what()));
+    }
+}
+
+std::string json_type_name(const nlohmann::json& value) {
+    switch (value.type()) {
+    case nlohmann::json::value_t::null:
+        return "null";
+    case nlohmann::json::value_t::object:
+        return "an object";
+    case nlohmann::json::value_t::array:
+        return "an array";
+    case nlohmann::json::value_t::string:
+        return "a string";
+    case nlohmann::json::value_t::boolean:
+        return "a boolean";
+    default:
+        return value.is_number() ? "a number" : "a value";
+    }
+}
+
+json_object::json_object(const nlohmann::json& value, std::string where,
+                         std::initializer_list<std::string_view> allowed)
+    : value_(value), where_(std::move(where)) {
+    if (!value_.is_object()) {
+        fail("expected an object, found " + json_type_name(value_));
+    }
+    for (const auto& [key, member] : value_.items()) {
+        bool known = false;
+        for (std::string_view name : allowed) {
+            known = known || key == name;
+        }
+        if (!known) {
+            fail("unknown property \"" + key + "\"");
+        }
+    }
+}
+
+bool json_object::has(std::string_view key) const {
+    return find(key) != nullptr;
+}
+
+const nlohmann::json* json_object::find(std::string_view key) const {
+    const auto it = value_.find(key);
+    return it == value_.end() ? nullptr : &*it;
+}
+
+void json_object::fail(const std::string& message) const {
+    throw input_error(where_ + ": " + message);
+}
+
+void json_object::fail(std::string_view key, const std::string& message) const {
+    fail("\"" + std::string(key) + "\" " + message);
+}
+
+std::optional<std::string> json_object::string(std::string_view key) const {
+    const nlohmann::json* value = find(key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (!value->is_string()) {
+        fail(key, "must be a string, not " + json_type_name(*value));
+    }
+    return value->get<std::string>();
+}
+
+std::optional<double> json_object::number(std::string_view key) const {
+    const nlohmann::json* value = find(key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (!value->is_number()) {
+        fail(key, "must be a number, not " + json_type_name(*value));
+    }
+    return value->get<double>();
+}
+
+std::optional<bool> json_object::boolean(std::string_view key) const {
+    const nlohmann::json* value = find(key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (!value->is_boolean()) {
+        fail(key, "must be true or false, not " + json_type_name(*value));
+    }
+    return value->get<bool>();
+}
+
+std::optional<std::int64_t> json_object::integer(std::string_view key, std::int64_t min,
+                                                 std::int64_t max) const {
+    const std::optional<double> value = number(key);
+    if (!value) {
+        return std::nullopt;
+    }
+    if (std::floor(*value) != *value || *value < double(min) || *value > double(max)) {
+        fail(key, "must be a whole number from " + std::to_string(min) + " to " +
+                      std::to_string(max));
+    }
+    return std::int64_t(*value);
+}
+
+} // namespace kt739::tools

@@ -1,0 +1,365 @@
+// The layout reader: JSON to cards and elements, every property checked.
+#include "layout_reader.h"
+
+#include <cmath>
+#include <map>
+
+#include "command_error.h"
+#include "json_file.h"
+
+namespace kt739::tools {
+namespace {
+
+constexpr int max_copies = 9999;
+
+template <typename Value>
+std::optional<Value> read_choice(const json_object& object, std::string_view key,
+                                 const std::map<std::string, Value>& choices) {
+    const std::optional<std::string> text = object.string(key);
+    if (!text) {
+        return std::nullopt;
+    }
+    const auto it = choices.find(*text);
+    if (it == choices.end()) {
+        std::string names;
+        for (const auto& [name, value] : choices) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        object.fail(key, "must be one of " + names + ", not \"" + *text + "\"");
+    }
+    return it->second;
+}
+
+std::optional<card_orientation> read_orientation(const json_object& object) {
+    return read_choice<card_orientation>(
+        object, "orientation",
+        {{"portrait", card_orientation::portrait}, {"landscape", card_orientation::landscape}});
+}
+
+std::optional<length> length_value(const json_object& object, std::string_view key,
+                                   const nlohmann::json& value) {
+    if (value.is_number()) {
+        return millimetres(value.get<double>());
+    }
+    if (value.is_string()) {
+        if (const auto parsed = parse_length(value.get<std::string>())) {
+            return parsed;
+        }
+        object.fail(key, "\"" + value.get<std::string>() +
+                             "\" is not a length: a number followed by mm, dot or pt");
+    }
+    object.fail(key, "must be a number of millimetres or a string such as \"3.5mm\", "
+                     "\"120dot\" or \"10pt\", not " +
+                         json_type_name(value));
+}
+
+std::optional<length> read_length(const json_object& object, std::string_view key,
+                                  bool non_negative = false) {
+    const nlohmann::json* value = object.find(key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    const std::optional<length> result = length_value(object, key, *value);
+    if (non_negative && result->value < 0) {
+        object.fail(key, "must not be negative");
+    }
+    return result;
+}
+
+length required_length(const json_object& object, std::string_view key,
+                       bool non_negative = false) {
+    if (const auto value = read_length(object, key, non_negative)) {
+        return *value;
+    }
+    object.fail(key, "is required");
+}
+
+std::optional<rgb> read_colour(const json_object& object, std::string_view key) {
+    const std::optional<std::string> text = object.string(key);
+    if (!text) {
+        return std::nullopt;
+    }
+    if (const auto colour = parse_colour(*text)) {
+        return colour;
+    }
+    object.fail(key, "\"" + *text + "\" is not a colour of the form #rrggbb");
+}
+
+layout_box required_box(const json_object& object) {
+    return {read_length(object, "x").value_or(length{}), read_length(object, "y").value_or(length{}),
+            required_length(object, "width", true), required_length(object, "height", true)};
+}
+
+shape_style read_style(const json_object& object) {
+    shape_style style;
+    style.fill = read_colour(object, "fill");
+    style.stroke = read_colour(object, "stroke");
+    if (const auto width = read_length(object, "stroke_width", true)) {
+        style.stroke_width = *width;
+    }
+    if (!style.fill && !style.stroke) {
+        style.fill = make_rgb(0, 0, 0);
+    }
+    return style;
+}
+
+image_element read_image(const json_object& object, const std::filesystem::path& folder) {
+    image_element image;
+    const std::optional<std::string> source = object.string("src");
+    if (!source || source->empty()) {
+        object.fail("src", "is required: the image file");
+    }
+    image.source = folder / *source;
+    if (object.has("x") || object.has("y") || object.has("width") || object.has("height")) {
+        image.area = required_box(object);
+    }
+    image.fit = read_choice<image_fit>(object, "fit",
+                                       {{"stretch", image_fit::stretch},
+                                        {"contain", image_fit::contain},
+                                        {"cover", image_fit::cover}})
+                    .value_or(image_fit::contain);
+    image.rotate = object.number("rotate").value_or(0);
+    image.opacity = object.number("opacity").value_or(1);
+    if (image.opacity < 0 || image.opacity > 1) {
+        object.fail("opacity", "must be from 0 to 1");
+    }
+    image.transparent = read_colour(object, "transparent");
+    // Each image is one drawing call, and no call rotates, blends and keys at once.
+    const bool rotated = std::fmod(image.rotate, 360.0) != 0;
+    if (rotated && image.opacity < 1) {
+        object.fail("a rotated image cannot also have an opacity below 1");
+    }
+    if (rotated && image.transparent) {
+        object.fail("a rotated image cannot also have a transparent colour");
+    }
+    if (image.opacity < 1 && image.transparent) {
+        object.fail("an image with an opacity below 1 cannot also have a transparent colour");
+    }
+    return image;
+}
+
+text_element read_text(const json_object& object) {
+    text_element text;
+    const std::optional<std::string> content = object.string("text");
+    if (!content) {
+        object.fail("text", "is required");
+    }
+    text.text = *content;
+    text.at = {read_length(object, "x").value_or(length{}),
+               read_length(object, "y").value_or(length{})};
+    text.width = read_length(object, "width", true);
+    if (const auto font = object.string("font")) {
+        if (font->empty()) {
+            object.fail("font", "must name a font family");
+        }
+        text.font = *font;
+    }
+    if (const nlohmann::json* size = object.find("size")) {
+        // A bare number is in points, as type sizes are.
+        text.size = size->is_number() ? length{size->get<double>(), length_unit::pt}
+                                      : *length_value(object, "size", *size);
+        if (text.size.value <= 0) {
+            object.fail("size", "must be above zero");
+        }
+    }
+    text.bold = object.boolean("bold").value_or(false);
+    text.italic = object.boolean("italic").value_or(false);
+    text.color = read_colour(object, "color").value_or(text.color);
+    text.background = read_colour(object, "background");
+    text.align = read_choice<text_align>(object, "align",
+                                         {{"left", text_align::left},
+                                          {"center", text_align::center},
+                                          {"right", text_align::right}})
+                     .value_or(text_align::left);
+    if (text.align != text_align::left && !text.width) {
+        object.fail("align", "needs a \"width\" to align within");
+    }
+    return text;
+}
+
+layout_point point_value(const json_object& object, const nlohmann::json& value,
+                         std::size_t index) {
+    const std::string key = "points[" + std::to_string(index) + "]";
+    if (!value.is_array() || value.size() != 2) {
+        object.fail(key, "must be a pair [x, y]");
+    }
+    return {*length_value(object, key, value[0]), *length_value(object, key, value[1])};
+}
+
+polygon_element read_polygon(const json_object& object) {
+    polygon_element polygon;
+    const nlohmann::json* points = object.find("points");
+    if (points == nullptr || !points->is_array() || points->size() < 3) {
+        object.fail("points", "is required: an array of at least three [x, y] pairs");
+    }
+    for (std::size_t i = 0; i < points->size(); ++i) {
+        polygon.points.push_back(point_value(object, (*points)[i], i));
+    }
+    polygon.style = read_style(object);
+    return polygon;
+}
+
+line_element read_line(const json_object& object) {
+    line_element line;
+    line.from = {required_length(object, "x1"), required_length(object, "y1")};
+    line.to = {required_length(object, "x2"), required_length(object, "y2")};
+    line.stroke = read_colour(object, "stroke").value_or(line.stroke);
+    line.width = read_length(object, "stroke_width", true);
+    return line;
+}
+
+path_element read_path(const json_object& object) {
+    path_element path;
+    const std::optional<std::string> data = object.string("d");
+    if (!data) {
+        object.fail("d", "is required: SVG path data in millimetres");
+    }
+    try {
+        path.steps = parse_svg_path(*data);
+    } catch (const path_syntax_error& error) {
+        object.fail("d", "at character " + std::to_string(error.at() + 1) + ": " + error.what());
+    }
+    path.style = read_style(object);
+    path.rule = read_choice<fill_rule>(object, "fill_rule",
+                                       {{"nonzero", fill_rule::nonzero},
+                                        {"evenodd", fill_rule::evenodd}})
+                    .value_or(fill_rule::nonzero);
+    return path;
+}
+
+gradient_element read_gradient(const json_object& object) {
+    gradient_element gradient;
+    gradient.area = required_box(object);
+    gradient.from = read_colour(object, "from").value_or(gradient.from);
+    gradient.to = read_colour(object, "to").value_or(gradient.to);
+    gradient.direction =
+        read_choice<gradient_direction>(object, "direction",
+                                        {{"horizontal", gradient_direction::horizontal},
+                                         {"vertical", gradient_direction::vertical}})
+            .value_or(gradient_direction::horizontal);
+    return gradient;
+}
+
+element_kind read_kind(const std::string& type, const nlohmann::json& value,
+                       const std::string& where, const std::filesystem::path& folder) {
+    if (type == "image") {
+        return read_image(json_object(value, where,
+                                      {"type", "src", "x", "y", "width", "height", "fit", "rotate",
+                                       "opacity", "transparent"}),
+                          folder);
+    }
+    if (type == "text") {
+        return read_text(json_object(value, where,
+                                     {"type", "text", "x", "y", "width", "font", "size", "bold",
+                                      "italic", "color", "background", "align"}));
+    }
+    if (type == "rect") {
+        const json_object object(value, where,
+                                 {"type", "x", "y", "width", "height", "fill", "stroke",
+                                  "stroke_width", "radius"});
+        return rect_element{required_box(object), read_style(object),
+                            read_length(object, "radius", true).value_or(length{})};
+    }
+    if (type == "ellipse") {
+        const json_object object(
+            value, where, {"type", "x", "y", "width", "height", "fill", "stroke", "stroke_width"});
+        return ellipse_element{required_box(object), read_style(object)};
+    }
+    if (type == "polygon") {
+        return read_polygon(
+            json_object(value, where, {"type", "points", "fill", "stroke", "stroke_width"}));
+    }
+    if (type == "line") {
+        return read_line(
+            json_object(value, where, {"type", "x1", "y1", "x2", "y2", "stroke", "stroke_width"}));
+    }
+    if (type == "path") {
+        return read_path(json_object(value, where,
+                                     {"type", "d", "fill", "stroke", "stroke_width", "fill_rule"}));
+    }
+    return read_gradient(json_object(
+        value, where, {"type", "x", "y", "width", "height", "from", "to", "direction"}));
+}
+
+constexpr const char* element_types[] = {"image",   "text", "rect", "ellipse",
+                                         "polygon", "line", "path", "gradient"};
+
+element read_element(const nlohmann::json& value, const std::string& where,
+                     const std::filesystem::path& folder) {
+    if (!value.is_object()) {
+        throw input_error(where + ": expected an object, found " + json_type_name(value));
+    }
+    const auto type = value.find("type");
+    if (type == value.end() || !type->is_string()) {
+        throw input_error(where + ": \"type\" is required: one of image, text, rect, ellipse, "
+                                  "polygon, line, path, gradient");
+    }
+    const std::string name = type->get<std::string>();
+    bool known = false;
+    for (const char* candidate : element_types) {
+        known = known || name == candidate;
+    }
+    if (!known) {
+        throw input_error(where + ": unknown element type \"" + name +
+                          "\" (expected image, text, rect, ellipse, polygon, line, path or "
+                          "gradient)");
+    }
+    const std::string located = where + " (" + name + ")";
+    return element{read_kind(name, value, located, folder), located};
+}
+
+} // namespace
+
+const char* type_name(const element_kind& kind) {
+    return element_types[kind.index()];
+}
+
+layout parse_layout(std::string_view text, const std::string& name,
+                    const std::filesystem::path& folder) {
+    const nlohmann::json value = parse_json(text, name);
+    const json_object file(value, name, {"cards", "orientation"});
+    const std::optional<card_orientation> orientation = read_orientation(file);
+    const nlohmann::json* cards = file.find("cards");
+    if (cards == nullptr || !cards->is_array() || cards->empty()) {
+        file.fail("cards", "is required: an array of at least one card");
+    }
+    layout result;
+    for (std::size_t c = 0; c < cards->size(); ++c) {
+        const std::string where = name + ": card " + std::to_string(c + 1);
+        const json_object object((*cards)[c], where, {"elements", "copies", "orientation"});
+        card card;
+        card.where = where;
+        card.orientation = read_orientation(object);
+        if (!card.orientation) {
+            card.orientation = orientation;
+        }
+        if (const auto copies = object.integer("copies", 1, max_copies)) {
+            card.copies = int(*copies);
+        }
+        const nlohmann::json* elements = object.find("elements");
+        if (elements == nullptr || !elements->is_array()) {
+            object.fail("elements", "is required: an array of elements");
+        }
+        for (std::size_t e = 0; e < elements->size(); ++e) {
+            card.elements.push_back(read_element(
+                (*elements)[e], where + ", element " + std::to_string(e + 1), folder));
+        }
+        result.cards.push_back(std::move(card));
+    }
+    return result;
+}
+
+layout read_layout_file(const std::filesystem::path& path) {
+    return parse_layout(read_file_text(path), path.string(), path.parent_path());
+}
+
+card image_card(const std::filesystem::path& image) {
+    card card;
+    card.where = image.string();
+    image_element element;
+    element.source = image;
+    card.elements.push_back({std::move(element), image.string() + " (image)"});
+    return card;
+}
+
+} // namespace kt739::tools

@@ -1,0 +1,119 @@
+// Previews and listings of printer streams, decoded by the printer's side of the wire.
+#include "preview_command.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include "command_error.h"
+#include "json_file.h"
+#include "png_writer.h"
+#include "printer/listing.h"
+#include "printer/raster.h"
+
+namespace kt739::tools {
+namespace {
+
+printer::document read_stream(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = read_file_bytes(path);
+    try {
+        return printer::parse_stream(bytes);
+    } catch (const printer::stream_error& error) {
+        throw input_error(path + ": not a printable stream: " + error.what());
+    }
+}
+
+} // namespace
+
+printer::orientation page_orientation(const printer::page& page) {
+    if (page.blocks.empty()) {
+        return printer::orientation::portrait;
+    }
+    return page.blocks.front().rotation % 2 == 1 ? printer::orientation::portrait
+                                                  : printer::orientation::landscape;
+}
+
+std::string page_file_name(const std::string& name, std::size_t index) {
+    if (index == 1) {
+        return name;
+    }
+    std::filesystem::path path = name;
+    const std::string extension = path.extension().string();
+    path.replace_extension();
+    return path.string() + "-" + std::to_string(index) + extension;
+}
+
+void add_preview_command(CLI::App& app, preview_command& command) {
+    CLI::App* sub = app.add_subcommand("preview", "Write what a printer stream prints, as PNG");
+    sub->add_option("FILE", command.input, "The printer stream (.prn)")->required();
+    sub->add_option("-o,--output", command.output,
+                    "The PNG file; further pages get -2, -3 ... before the extension (default: "
+                    "FILE's name with .png)");
+    sub->add_option("--page", command.page, "Only this page, from 1")->check(CLI::PositiveNumber);
+    sub->add_flag("--frame", command.frame,
+                  "The printer's square frame instead of the card as designed");
+    const std::map<std::string, card_orientation> orientations{
+        {"portrait", card_orientation::portrait}, {"landscape", card_orientation::landscape}};
+    sub->add_option("--orientation", command.orientation,
+                    "How the card was designed (default: read from the stream)")
+        ->transform(CLI::CheckedTransformer(orientations, CLI::ignore_case).description(""))
+        ->type_name("portrait|landscape");
+}
+
+void add_dump_command(CLI::App& app, dump_command& command) {
+    CLI::App* sub = app.add_subcommand(
+        "dump", "List a printer stream: byte offsets, every command with its values");
+    sub->add_option("FILE", command.input, "The printer stream (.prn)")->required();
+    sub->add_flag("--rows", command.rows, "A line for every compressed row");
+}
+
+void run_preview(const preview_command& command) {
+    const printer::document document = read_stream(command.input);
+    const std::size_t pages = document.pages.size();
+    if (pages == 0) {
+        throw input_error(command.input + ": the stream has no pages");
+    }
+    if (command.page && *command.page > pages) {
+        throw input_error(command.input + ": there is no page " + std::to_string(*command.page) +
+                          ", the stream has " + std::to_string(pages));
+    }
+    const std::string output =
+        command.output.empty()
+            ? std::filesystem::path(command.input).filename().replace_extension(".png").string()
+            : command.output;
+    for (std::size_t index = 1; index <= pages; ++index) {
+        if (command.page && index != *command.page) {
+            continue;
+        }
+        const printer::page& page = document.pages[index - 1];
+        const printer::orientation orientation =
+            command.orientation ? (*command.orientation == card_orientation::landscape
+                                       ? printer::orientation::landscape
+                                       : printer::orientation::portrait)
+                                : page_orientation(page);
+        const printer::frame_geometry geometry = printer::card_geometry(orientation);
+        printer::dot_image image;
+        try {
+            image = command.frame ? printer::rasterize_frame(page, geometry)
+                                  : printer::render_page(page, geometry);
+        } catch (const printer::stream_error& error) {
+            throw input_error(command.input + ": page " + std::to_string(index) + ": " +
+                              error.what());
+        }
+        const std::string name = command.page ? output : page_file_name(output, index);
+        write_dot_png(name, image);
+        std::cerr << "kt739: page " << index << " of " << pages << " to " << name << " ("
+                  << image.width << " x " << image.height << " dots)\n";
+    }
+}
+
+void run_dump(const dump_command& command, std::ostream& out) {
+    const std::vector<std::uint8_t> bytes = read_file_bytes(command.input);
+    const printer::stream_listing listing = printer::list_stream(bytes, {command.rows});
+    out << listing.text;
+    if (listing.error) {
+        out.flush();
+        throw input_error(command.input + ": " + listing.error->what());
+    }
+}
+
+} // namespace kt739::tools

@@ -1,0 +1,45 @@
+// `kt739 preview` and `kt739 dump`: what a printer stream will print, as PNG, and the stream
+// as an annotated listing.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "printer/geometry.h"
+#include "printer/stream.h"
+#include "settings_options.h"
+
+namespace kt739::tools {
+
+struct preview_command {
+    std::string input;
+    std::string output; // default: the input's name with .png
+    std::optional<std::size_t> page;
+    bool frame = false;
+    std::optional<card_orientation> orientation; // nothing: from the stream
+};
+
+struct dump_command {
+    std::string input;
+    bool rows = false;
+};
+
+void add_preview_command(CLI::App& app, preview_command& command);
+void add_dump_command(CLI::App& app, dump_command& command);
+void run_preview(const preview_command& command);
+// Writes the listing to out; input_error after the listing when the stream is malformed.
+void run_dump(const dump_command& command, std::ostream& out);
+
+// The orientation a page was printed in, from its blocks' rotation: the driver turns a portrait
+// card's rows a quarter turn (R1, R3) and a landscape card's by none or a half turn (R0, R2).
+// Portrait for a page without blocks.
+printer::orientation page_orientation(const printer::page& page);
+
+// The output name of page `index` (from 1): the name itself for the first, "card-2.png" and
+// so on for the others.
+std::string page_file_name(const std::string& name, std::size_t index);
+
+} // namespace kt739::tools

@@ -1,0 +1,30 @@
+// Text extents from the engine's font and string objects.
+#include "text_measure.h"
+
+#include "command_error.h"
+#include "engine/font_object.h"
+#include "engine/string_object.h"
+
+namespace kt739::tools {
+
+text_extent measure_text(std::string_view utf8, const gdi::font_spec& font, LONG dpi) {
+    engine::font_request request;
+    request.family = font.family;
+    request.weight = font.bold ? 700 : 400;
+    request.italic = font.italic;
+    request.pixel_size = engine::pixels_for_points(font.points, dpi);
+    request.resolution = dpi;
+    const engine::object_ptr<engine::font_object> made = engine::make_font(request);
+    if (!made) {
+        throw output_error("no font face can be found for the family \"" + font.family + "\"");
+    }
+    const engine::object_ptr<engine::string_object> string =
+        engine::make_string_utf8(*made, utf8, POINTL{0, 0});
+    if (!string) {
+        throw output_error("the text \"" + std::string(utf8) + "\" cannot be laid out");
+    }
+    return {made->metrics().ascent, made->metrics().descent, string->width(),
+            std::string(made->family()),  std::string(made->style()), made->fell_back()};
+}
+
+} // namespace kt739::tools
