@@ -110,8 +110,7 @@ std::array<gdi::page_point, 3> rotated_corners(const RECTL& target, double degre
             turn(target.left, target.bottom)};
 }
 
-card_renderer::card_renderer(gdi::device_context& dc, const image_loader& images,
-                             warning_sink warn)
+card_renderer::card_renderer(gdi::device_context& dc, const image_loader& images, warning_sink warn)
     : dc_(dc), images_(images), warn_(std::move(warn)), space_(card_space::of(dc)) {}
 
 void card_renderer::draw(const card& card) {

@@ -29,8 +29,8 @@ image_loader sample_images() {
 }
 
 void add_demo_command(CLI::App& app, demo_command& command) {
-    CLI::App* sub = app.add_subcommand(
-        "demo", "Print the built-in sample ID card and write its preview");
+    CLI::App* sub =
+        app.add_subcommand("demo", "Print the built-in sample ID card and write its preview");
     sub->add_option("-o,--output", command.directory,
                     "The folder for sample-card.prn and sample-card.png (made when missing)");
     add_settings_options(*sub, command.settings);

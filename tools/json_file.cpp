@@ -159,8 +159,8 @@ std::optional<std::int64_t> json_object::integer(std::string_view key, std::int6
         return std::nullopt;
     }
     if (std::floor(*value) != *value || *value < double(min) || *value > double(max)) {
-        fail(key, "must be a whole number from " + std::to_string(min) + " to " +
-                      std::to_string(max));
+        fail(key,
+             "must be a whole number from " + std::to_string(min) + " to " + std::to_string(max));
     }
     return std::int64_t(*value);
 }

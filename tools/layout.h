@@ -29,7 +29,7 @@ struct layout_box {
 enum class image_fit { stretch, contain, cover };
 
 struct image_element {
-    std::filesystem::path source; // as resolved against the layout's folder
+    std::filesystem::path source;   // as resolved against the layout's folder
     std::optional<layout_box> area; // nothing: the whole card
     image_fit fit = image_fit::contain;
     double rotate = 0; // degrees, clockwise on the card

@@ -66,8 +66,7 @@ std::optional<length> read_length(const json_object& object, std::string_view ke
     return result;
 }
 
-length required_length(const json_object& object, std::string_view key,
-                       bool non_negative = false) {
+length required_length(const json_object& object, std::string_view key, bool non_negative = false) {
     if (const auto value = read_length(object, key, non_negative)) {
         return *value;
     }
@@ -86,8 +85,9 @@ std::optional<rgb> read_colour(const json_object& object, std::string_view key) 
 }
 
 layout_box required_box(const json_object& object) {
-    return {read_length(object, "x").value_or(length{}), read_length(object, "y").value_or(length{}),
-            required_length(object, "width", true), required_length(object, "height", true)};
+    return {read_length(object, "x").value_or(length{}),
+            read_length(object, "y").value_or(length{}), required_length(object, "width", true),
+            required_length(object, "height", true)};
 }
 
 shape_style read_style(const json_object& object) {
@@ -220,10 +220,10 @@ path_element read_path(const json_object& object) {
         object.fail("d", "at character " + std::to_string(error.at() + 1) + ": " + error.what());
     }
     path.style = read_style(object);
-    path.rule = read_choice<fill_rule>(object, "fill_rule",
-                                       {{"nonzero", fill_rule::nonzero},
-                                        {"evenodd", fill_rule::evenodd}})
-                    .value_or(fill_rule::nonzero);
+    path.rule =
+        read_choice<fill_rule>(object, "fill_rule",
+                               {{"nonzero", fill_rule::nonzero}, {"evenodd", fill_rule::evenodd}})
+            .value_or(fill_rule::nonzero);
     return path;
 }
 
@@ -254,9 +254,9 @@ element_kind read_kind(const std::string& type, const nlohmann::json& value,
                                       "italic", "color", "background", "align"}));
     }
     if (type == "rect") {
-        const json_object object(value, where,
-                                 {"type", "x", "y", "width", "height", "fill", "stroke",
-                                  "stroke_width", "radius"});
+        const json_object object(
+            value, where,
+            {"type", "x", "y", "width", "height", "fill", "stroke", "stroke_width", "radius"});
         return rect_element{required_box(object), read_style(object),
                             read_length(object, "radius", true).value_or(length{})};
     }
@@ -341,8 +341,8 @@ layout parse_layout(std::string_view text, const std::string& name,
             object.fail("elements", "is required: an array of elements");
         }
         for (std::size_t e = 0; e < elements->size(); ++e) {
-            card.elements.push_back(read_element(
-                (*elements)[e], where + ", element " + std::to_string(e + 1), folder));
+            card.elements.push_back(
+                read_element((*elements)[e], where + ", element " + std::to_string(e + 1), folder));
         }
         result.cards.push_back(std::move(card));
     }

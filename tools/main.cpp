@@ -67,5 +67,6 @@ int main(int argc, char** argv) {
         return fail(exit_status::output_failed, error.what());
     }
     std::cout.flush();
-    return std::cout ? int(exit_status::ok) : fail(exit_status::output_failed, "cannot write to standard output");
+    return std::cout ? int(exit_status::ok)
+                     : fail(exit_status::output_failed, "cannot write to standard output");
 }

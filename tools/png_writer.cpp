@@ -51,8 +51,8 @@ struct png_job {
     FILE* file = nullptr;
 };
 
-bool write_rows(png_job& job, const printer::dot_image& image,
-                const std::vector<png_byte>& rows, std::size_t stride) {
+bool write_rows(png_job& job, const printer::dot_image& image, const std::vector<png_byte>& rows,
+                std::size_t stride) {
     if (setjmp(job.failure.jump) != 0) {
         return false;
     }

@@ -22,6 +22,21 @@ printer::document read_stream(const std::string& path) {
     }
 }
 
+// The page as designed. In the one-bit and eight-bit modes a landscape card's rows are turned
+// by the driver itself and placed without a turn, so they fit the frame but not the card; the
+// frame is what can be shown then.
+printer::dot_image render_card(const printer::page& page, const printer::frame_geometry& geometry,
+                               std::size_t index) {
+    try {
+        return printer::render_page(page, geometry);
+    } catch (const printer::stream_error& error) {
+        printer::dot_image frame = printer::rasterize_frame(page, geometry);
+        std::cerr << "kt739: page " << index << " does not lie on the card as designed ("
+                  << error.what() << "); showing the printer's frame\n";
+        return frame;
+    }
+}
+
 } // namespace
 
 printer::orientation page_orientation(const printer::page& page) {
@@ -29,7 +44,7 @@ printer::orientation page_orientation(const printer::page& page) {
         return printer::orientation::portrait;
     }
     return page.blocks.front().rotation % 2 == 1 ? printer::orientation::portrait
-                                                  : printer::orientation::landscape;
+                                                 : printer::orientation::landscape;
 }
 
 std::string page_file_name(const std::string& name, std::size_t index) {
@@ -94,7 +109,7 @@ void run_preview(const preview_command& command) {
         printer::dot_image image;
         try {
             image = command.frame ? printer::rasterize_frame(page, geometry)
-                                  : printer::render_page(page, geometry);
+                                  : render_card(page, geometry, index);
         } catch (const printer::stream_error& error) {
             throw input_error(command.input + ": page " + std::to_string(index) + ": " +
                               error.what());

@@ -96,8 +96,8 @@ void show_progress(std::size_t card, std::size_t cards) {
 } // namespace
 
 void add_print_command(CLI::App& app, print_command& command) {
-    CLI::App* sub = app.add_subcommand(
-        "print", "Print card layouts (JSON) and images (PNG, JPEG) as one job");
+    CLI::App* sub =
+        app.add_subcommand("print", "Print card layouts (JSON) and images (PNG, JPEG) as one job");
     sub->add_option("INPUT", command.inputs, "Card layout files and images, one card per image")
         ->required();
     CLI::Option* output =

@@ -26,8 +26,8 @@ void set_copy_count(gdi::device_context& dc, DWORD copies) {
 
 class job {
   public:
-    job(const gdi::driver_library& driver, const printer_setup& printer,
-        const image_loader& images, const warning_sink& warn)
+    job(const gdi::driver_library& driver, const printer_setup& printer, const image_loader& images,
+        const warning_sink& warn)
         : driver_(driver), printer_(printer), images_(images), warn_(warn),
           default_orientation_(printer.resolved().Private.Orientation == DMORIENT_LANDSCAPE
                                    ? card_orientation::landscape

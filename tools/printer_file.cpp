@@ -16,8 +16,7 @@ namespace {
 // Bit i of a print processor's n-up options announces i + 1 pages per sheet.
 constexpr std::int64_t max_pages_per_sheet = 32;
 
-std::vector<std::uint8_t> record_bytes(const DRVDEVMODE& record, std::size_t from,
-                                       std::size_t to) {
+std::vector<std::uint8_t> record_bytes(const DRVDEVMODE& record, std::size_t from, std::size_t to) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&record);
     return {bytes + from, bytes + to};
 }

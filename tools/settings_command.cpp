@@ -49,8 +49,8 @@ void print_device(std::ostream& out, const printer_setup& printer, const gdi::de
     const GDIINFO& gdi = dc.gdiinfo();
     out << "Printer " << to_utf8(config.name) << " on " << to_utf8(config.port)
         << ", print processor " << to_utf8(config.print_processor) << '\n';
-    out << "Device  " << gdi.ulHorzRes << " x " << gdi.ulVertRes << " dots at "
-        << gdi.ulLogPixelsX << " x " << gdi.ulLogPixelsY << " dpi, " << gdi.cBitsPixel * gdi.cPlanes
+    out << "Device  " << gdi.ulHorzRes << " x " << gdi.ulVertRes << " dots at " << gdi.ulLogPixelsX
+        << " x " << gdi.ulLogPixelsY << " dpi, " << gdi.cBitsPixel * gdi.cPlanes
         << " bits per pixel" << (dc.banding() ? ", banded" : "") << '\n';
 }
 

@@ -63,22 +63,22 @@ constexpr std::array private_table = {
 };
 
 constexpr std::array public_table = {
-    KT_PUBLIC(dmSpecVersion, false),   KT_PUBLIC(dmDriverVersion, false),
-    KT_PUBLIC(dmSize, false),          KT_PUBLIC(dmDriverExtra, false),
-    KT_PUBLIC(dmFields, false),        KT_PUBLIC(dmOrientation, true),
-    KT_PUBLIC(dmPaperSize, true),      KT_PUBLIC(dmPaperLength, true),
-    KT_PUBLIC(dmPaperWidth, true),     KT_PUBLIC(dmScale, true),
-    KT_PUBLIC(dmCopies, true),         KT_PUBLIC(dmDefaultSource, true),
-    KT_PUBLIC(dmPrintQuality, true),   KT_PUBLIC(dmColor, true),
-    KT_PUBLIC(dmDuplex, true),         KT_PUBLIC(dmYResolution, true),
-    KT_PUBLIC(dmTTOption, true),       KT_PUBLIC(dmCollate, true),
-    KT_PUBLIC(dmLogPixels, false),     KT_PUBLIC(dmBitsPerPel, false),
-    KT_PUBLIC(dmPelsWidth, false),     KT_PUBLIC(dmPelsHeight, false),
-    KT_PUBLIC(dmNup, false),           KT_PUBLIC(dmDisplayFrequency, false),
-    KT_PUBLIC(dmICMMethod, false),     KT_PUBLIC(dmICMIntent, false),
-    KT_PUBLIC(dmMediaType, false),     KT_PUBLIC(dmDitherType, false),
-    KT_PUBLIC(dmReserved1, false),     KT_PUBLIC(dmReserved2, false),
-    KT_PUBLIC(dmPanningWidth, false),  KT_PUBLIC(dmPanningHeight, false),
+    KT_PUBLIC(dmSpecVersion, false),  KT_PUBLIC(dmDriverVersion, false),
+    KT_PUBLIC(dmSize, false),         KT_PUBLIC(dmDriverExtra, false),
+    KT_PUBLIC(dmFields, false),       KT_PUBLIC(dmOrientation, true),
+    KT_PUBLIC(dmPaperSize, true),     KT_PUBLIC(dmPaperLength, true),
+    KT_PUBLIC(dmPaperWidth, true),    KT_PUBLIC(dmScale, true),
+    KT_PUBLIC(dmCopies, true),        KT_PUBLIC(dmDefaultSource, true),
+    KT_PUBLIC(dmPrintQuality, true),  KT_PUBLIC(dmColor, true),
+    KT_PUBLIC(dmDuplex, true),        KT_PUBLIC(dmYResolution, true),
+    KT_PUBLIC(dmTTOption, true),      KT_PUBLIC(dmCollate, true),
+    KT_PUBLIC(dmLogPixels, false),    KT_PUBLIC(dmBitsPerPel, false),
+    KT_PUBLIC(dmPelsWidth, false),    KT_PUBLIC(dmPelsHeight, false),
+    KT_PUBLIC(dmNup, false),          KT_PUBLIC(dmDisplayFrequency, false),
+    KT_PUBLIC(dmICMMethod, false),    KT_PUBLIC(dmICMIntent, false),
+    KT_PUBLIC(dmMediaType, false),    KT_PUBLIC(dmDitherType, false),
+    KT_PUBLIC(dmReserved1, false),    KT_PUBLIC(dmReserved2, false),
+    KT_PUBLIC(dmPanningWidth, false), KT_PUBLIC(dmPanningHeight, false),
 };
 
 #undef KT_PRIVATE

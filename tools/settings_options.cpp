@@ -44,13 +44,13 @@ std::optional<std::int64_t> parse_number(std::string_view text) {
 } // namespace
 
 bool settings_options::any() const {
-    return orientation || copies || mono || color || media || custom_paper ||
-           !assignments.empty();
+    return orientation || copies || mono || color || media || custom_paper || !assignments.empty();
 }
 
 void add_settings_options(CLI::App& command, settings_options& options) {
-    command.add_option("--printer-file", options.printer_file,
-                       "Printer registration (JSON); without it the built-in printer KT739")
+    command
+        .add_option("--printer-file", options.printer_file,
+                    "Printer registration (JSON); without it the built-in printer KT739")
         ->type_name("FILE");
     const std::map<std::string, card_orientation> orientations{
         {"portrait", card_orientation::portrait}, {"landscape", card_orientation::landscape}};
@@ -66,13 +66,15 @@ void add_settings_options(CLI::App& command, settings_options& options) {
         ->transform(CLI::CheckedTransformer(media, CLI::ignore_case).description(""))
         ->type_name("plain|transparency|glossy");
     const std::map<std::string, bool> papers{{"card", false}, {"custom", true}};
-    command.add_option("--paper", options.custom_paper,
-                       "The card form, or the user-defined size (85.6 x 54 mm)")
+    command
+        .add_option("--paper", options.custom_paper,
+                    "The card form, or the user-defined size (85.6 x 54 mm)")
         ->transform(CLI::CheckedTransformer(papers, CLI::ignore_case).description(""))
         ->type_name("card|custom");
-    command.add_option("--set", options.assignments,
-                       "Field=Value: a private field of the settings record by name, applied "
-                       "after the other options (repeatable)")
+    command
+        .add_option("--set", options.assignments,
+                    "Field=Value: a private field of the settings record by name, applied "
+                    "after the other options (repeatable)")
         ->allow_extra_args(false)
         ->type_name("Field=Value");
 }
@@ -100,8 +102,8 @@ field_assignment parse_assignment(const std::string& text) {
         throw usage_error("--set " + text + ": \"" + value + "\" is not a number");
     }
     if (*number < field->min() || *number > field->max()) {
-        throw usage_error("--set " + text + ": " + name + " holds " +
-                          std::to_string(field->min()) + " to " + std::to_string(field->max()));
+        throw usage_error("--set " + text + ": " + name + " holds " + std::to_string(field->min()) +
+                          " to " + std::to_string(field->max()));
     }
     return {field, *number};
 }
@@ -110,8 +112,8 @@ printer_setup::printer_setup(const settings_options& options) : options_(options
     for (const std::string& text : options.assignments) {
         assignments_.push_back(parse_assignment(text));
     }
-    config_ = options.printer_file.empty() ? builtin_printer()
-                                           : read_printer_file(options.printer_file);
+    config_ =
+        options.printer_file.empty() ? builtin_printer() : read_printer_file(options.printer_file);
     handle_ = spooler::add_printer(config_);
 }
 
@@ -127,7 +129,8 @@ DRVDEVMODE printer_setup::printer_settings() const {
     return record;
 }
 
-std::vector<std::uint8_t> printer_setup::devmode(std::optional<card_orientation> orientation) const {
+std::vector<std::uint8_t>
+printer_setup::devmode(std::optional<card_orientation> orientation) const {
     if (!options_.any() && !orientation) {
         return {};
     }

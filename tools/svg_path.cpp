@@ -140,10 +140,9 @@ void path_reader::command(char c) {
         bool first = true;
         do {
             const bool reflect = first ? smooth_cubic : true;
-            const path_point c1 =
-                reflect ? path_point{2 * current_.x - last_cubic_control_.x,
-                                     2 * current_.y - last_cubic_control_.y}
-                        : current_;
+            const path_point c1 = reflect ? path_point{2 * current_.x - last_cubic_control_.x,
+                                                       2 * current_.y - last_cubic_control_.y}
+                                          : current_;
             const path_point c2 = point(relative);
             add_cubic(c1, c2, point(relative));
             first = false;
@@ -167,10 +166,9 @@ void path_reader::command(char c) {
             const path_point to = point(relative);
             // The cubic curve with the same shape: control points two thirds of the way to the
             // quadratic one.
-            add_cubic({from.x + 2.0 / 3 * (control.x - from.x),
-                       from.y + 2.0 / 3 * (control.y - from.y)},
-                      {to.x + 2.0 / 3 * (control.x - to.x), to.y + 2.0 / 3 * (control.y - to.y)},
-                      to);
+            add_cubic(
+                {from.x + 2.0 / 3 * (control.x - from.x), from.y + 2.0 / 3 * (control.y - from.y)},
+                {to.x + 2.0 / 3 * (control.x - to.x), to.y + 2.0 / 3 * (control.y - to.y)}, to);
             last_quad_control_ = control;
             first = false;
         } while (number_follows());

@@ -23,8 +23,8 @@ text_extent measure_text(std::string_view utf8, const gdi::font_spec& font, LONG
     if (!string) {
         throw output_error("the text \"" + std::string(utf8) + "\" cannot be laid out");
     }
-    return {made->metrics().ascent, made->metrics().descent, string->width(),
-            std::string(made->family()),  std::string(made->style()), made->fell_back()};
+    return {made->metrics().ascent,      made->metrics().descent,    string->width(),
+            std::string(made->family()), std::string(made->style()), made->fell_back()};
 }
 
 } // namespace kt739::tools

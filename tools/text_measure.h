@@ -11,9 +11,9 @@
 namespace kt739::tools {
 
 struct text_extent {
-    LONG ascent = 0;  // rows above the baseline the font's lines reach
-    LONG descent = 0; // rows from the baseline down
-    LONG width = 0;   // the sum of the advances
+    LONG ascent = 0;    // rows above the baseline the font's lines reach
+    LONG descent = 0;   // rows from the baseline down
+    LONG width = 0;     // the sum of the advances
     std::string family; // the family the text is drawn with
     std::string style;
     bool fell_back = false; // the family asked for is not installed

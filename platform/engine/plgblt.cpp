@@ -10,6 +10,7 @@
 #include "engine/bitblt_job.h"
 #include "engine/clip_object.h"
 #include "engine/halftone_pattern.h"
+#include "engine/stretch.h"
 #include "engine/stretch_source.h"
 #include "engine/surface_object.h"
 
@@ -196,30 +197,30 @@ class plg_halftone {
         const pixel_run rows = box_around(v.position(), extent_y_, sy, inside_.top, inside_.bottom);
         const double count =
             static_cast<double>(columns.end - columns.begin) * (rows.end - rows.begin);
-        if (quantizer_.is_gray()) {
-            double sum = 0;
-            for (LONG r = rows.begin; r < rows.end; ++r) {
-                for (LONG c = columns.begin; c < columns.end; ++c) {
-                    sum += levels_.gray(c, r);
+        const std::size_t channels = static_cast<std::size_t>(levels_.channels());
+        // The box is read a piece of a row at a time into a small buffer.
+        constexpr LONG piece = 64;
+        BYTE levels[piece * 3];
+        double sum[3] = {0, 0, 0};
+        for (LONG r = rows.begin; r < rows.end; ++r) {
+            for (LONG c = columns.begin; c < columns.end; c += piece) {
+                const LONG n = std::min(piece, columns.end - c);
+                levels_.read_row(r, c, c + n, levels);
+                for (std::size_t i = 0; i < static_cast<std::size_t>(n) * channels; ++i) {
+                    sum[i % channels] += levels[i];
                 }
             }
-            const double fine = std::floor((sum * fine_levels + count / 2) / count);
+        }
+        // Means rounded to nearest.
+        if (quantizer_.is_gray()) {
+            const double fine = std::floor((sum[0] * fine_levels + count / 2) / count);
             return quantizer_.gray_index(static_cast<ULONG>(std::min<double>(fine, fine_white)),
                                          phase_.threshold(x, y));
         }
-        double sum[3] = {0, 0, 0};
-        for (LONG r = rows.begin; r < rows.end; ++r) {
-            for (LONG c = columns.begin; c < columns.end; ++c) {
-                const ULONG rgb = levels_.colour(c, r);
-                sum[0] += red_of(rgb);
-                sum[1] += green_of(rgb);
-                sum[2] += blue_of(rgb);
-            }
-        }
         ULONG level[3];
-        for (int i = 0; i < 3; ++i) {
-            level[i] =
-                static_cast<ULONG>(std::min(std::floor((sum[i] + count / 2) / count), 255.0));
+        for (std::size_t c = 0; c < 3; ++c) {
+            level[c] =
+                static_cast<ULONG>(std::min(std::floor((sum[c] + count / 2) / count), 255.0));
         }
         return quantizer_.colour_index(make_rgb(level[0], level[1], level[2]));
     }
@@ -284,19 +285,6 @@ struct source_copy {
     engine_vector<BYTE> bytes;
     SURFOBJ so{};
 };
-
-bool shares_bits(const bitmap_view& a, const bitmap_view& b) {
-    auto span_of = [](const bitmap_view& view) {
-        const auto first = reinterpret_cast<std::uintptr_t>(view.row(0));
-        const auto last = reinterpret_cast<std::uintptr_t>(view.row(view.height() - 1));
-        const auto row =
-            static_cast<std::uintptr_t>(view.delta() < 0 ? -view.delta() : view.delta());
-        return std::pair(std::min(first, last), std::max(first, last) + row);
-    };
-    const auto [a_lo, a_hi] = span_of(a);
-    const auto [b_lo, b_hi] = span_of(b);
-    return a_lo < b_hi && b_lo < a_hi;
-}
 
 // The copy's rows, top-down, in the source's format.
 bitmap_view copy_of(const bitmap_view& view, source_copy& copy) {

@@ -25,20 +25,7 @@ bool valid_mode(ULONG mode) {
     return mode == BLACKONWHITE || mode == WHITEONBLACK || mode == COLORONCOLOR || mode == HALFTONE;
 }
 
-// The bytes of two bitmaps overlap, so drawing one while reading the other needs a copy first.
-bool shares_bits(const bitmap_view& a, const bitmap_view& b) {
-    auto span_of = [](const bitmap_view& v) {
-        const auto first = reinterpret_cast<std::uintptr_t>(v.row(0));
-        const auto last = reinterpret_cast<std::uintptr_t>(v.row(v.height() - 1));
-        const auto row_bytes = static_cast<std::uintptr_t>(v.delta() < 0 ? -v.delta() : v.delta());
-        return std::pair(std::min(first, last), std::max(first, last) + row_bytes);
-    };
-    const auto [a_lo, a_hi] = span_of(a);
-    const auto [b_lo, b_hi] = span_of(b);
-    return a_lo < b_hi && b_lo < a_hi;
-}
-
-// A locked engine bitmap made for one call; bitmap_view fails on a bitmap that could not be made.
+// A locked engine bitmap made for one call; view() is empty when it could not be made.
 class scratch_bitmap {
   public:
     scratch_bitmap(pixel_format format, LONG width, LONG height) noexcept {
@@ -239,6 +226,18 @@ BOOL rop_without_source(const stretch_request& r) {
 }
 
 } // namespace
+
+bool shares_bits(const bitmap_view& a, const bitmap_view& b) {
+    auto span_of = [](const bitmap_view& v) {
+        const auto first = reinterpret_cast<std::uintptr_t>(v.row(0));
+        const auto last = reinterpret_cast<std::uintptr_t>(v.row(v.height() - 1));
+        const auto row_bytes = static_cast<std::uintptr_t>(v.delta() < 0 ? -v.delta() : v.delta());
+        return std::pair(std::min(first, last), std::max(first, last) + row_bytes);
+    };
+    const auto [a_lo, a_hi] = span_of(a);
+    const auto [b_lo, b_hi] = span_of(b);
+    return a_lo < b_hi && b_lo < a_hi;
+}
 
 BOOL stretch_blt(const stretch_request& r) noexcept {
     surface_object* target = find_surface(r.target);

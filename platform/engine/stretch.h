@@ -3,6 +3,7 @@
 // to the target directly or through a ROP4 with a brush.
 #pragma once
 
+#include "engine/pixel_access.h"
 #include "host/ddi_types.h"
 #include "host/devmode.h"
 
@@ -43,15 +44,22 @@ struct stretch_request {
 // - COLORONCOLOR takes the source pixel under each target pixel's centre; BLACKONWHITE and
 //   WHITEONBLACK, when shrinking, AND or OR the indices of the source pixels whose centres
 //   fall in the target pixel's area; all three then translate through the colour translation.
-// - HALFTONE averages the source area of each target pixel in colour, after the colour
-//   adjustment (see colour_adjustment; null or default: exactly none), and halftones the
-//   average with the 16 x 16 matrix on targets with gray palettes (1 bit: black and white
-//   dots), phased so that target pixel (x, y) reads cell ((x - org.x) mod 16, (y - org.y)
-//   mod 16) of the halftone origin (null: (0, 0)); other targets store the average's index.
+// - HALFTONE averages the source area of each target pixel in colour, each source pixel
+//   weighted by the exact share of it the area covers (gray targets average gray levels and
+//   keep 1/256 of a level), after the colour adjustment (see colour_adjustment; null or
+//   default: exactly none; the other modes ignore it). Targets with gray palettes halftone the
+//   average with the 16 x 16 matrix (1 bit: black and white dots; a level that is a palette
+//   gray stays that entry), phased so that target pixel (x, y) reads cell ((x - org.x) mod 16,
+//   (y - org.y) mod 16) of the halftone origin (null: (0, 0)); other targets store the
+//   average's nearest index.
 // - The mask pixel of a target pixel is the one matching its centre's source pixel, the mask
 //   origin (null: (0, 0)) meeting the ordered source rectangle's top left corner.
 // - The ROP4 then combines the stretched source (S) with the brush (P, phased by the halftone
 //   origin) and the target (D) as EngBitBlt does: the low byte where the mask is 1.
 BOOL stretch_blt(const stretch_request& request) noexcept;
+
+// The bytes of two bitmaps overlap, so drawing one while reading the other needs a copy of
+// the source first.
+bool shares_bits(const bitmap_view& a, const bitmap_view& b);
 
 } // namespace kt739::engine

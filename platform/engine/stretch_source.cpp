@@ -91,18 +91,6 @@ void source_levels::read_row(LONG y, LONG x0, LONG x1, BYTE* out) const {
     }
 }
 
-ULONG source_levels::colour(LONG x, LONG y) const {
-    BYTE rgb[3];
-    read_row_as<false>(y, x, x + 1, rgb);
-    return make_rgb(rgb[0], rgb[1], rgb[2]);
-}
-
-ULONG source_levels::gray(LONG x, LONG y) const {
-    BYTE level;
-    read_row_as<true>(y, x, x + 1, &level);
-    return level;
-}
-
 namespace {
 
 pixel_format format_of(const surface_object& surface) {

@@ -22,9 +22,6 @@ class source_levels {
     int channels() const { return gray_ ? 1 : 3; }
     // Pixels x0 .. x1 - 1 of row y (inside the bitmap), channels() bytes each.
     void read_row(LONG y, LONG x0, LONG x1, BYTE* out) const;
-    // One pixel (inside the bitmap): its adjusted colour 0x00BBGGRR, or its gray level.
-    ULONG colour(LONG x, LONG y) const;
-    ULONG gray(LONG x, LONG y) const;
 
   private:
     // How a pixel's colour is found: a table per index (1 and 8 bits), the bytes of a 24- or

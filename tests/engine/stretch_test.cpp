@@ -490,36 +490,40 @@ TEST_F(StretchTest, HalftoneOfAFlatGrayGivesTheDotDensityOfEveryLevel) {
 TEST_F(StretchTest, HalftoneOntoGrayTargetsDithersTheFineMeanWithThePhasedMatrix) {
     std::mt19937 rng(8);
     for (ULONG tf : {BMF_1BPP, BMF_8BPP}) {
-        for (LONG k : {1, 2, 3}) {
-            stretch_scene s(tf, {37, 21}, BMF_24BPP, {37 * k, 21 * k}, false, rng);
-            POINTL origin{random_in(rng, -40, 40), random_in(rng, -40, 40)};
-            const RECTL d{0, 0, 37, 21};
-            const RECTL src{0, 0, 37 * k, 21 * k};
-            const raster source = s.source.snapshot();
-            raster expected = s.target.snapshot();
-            for (LONG y = 0; y < 21; ++y) {
-                for (LONG x = 0; x < 37; ++x) {
-                    ULONG sum = 0;
-                    for (LONG sy = y * k; sy < (y + 1) * k; ++sy) {
-                        for (LONG sx = x * k; sx < (x + 1) * k; ++sx) {
-                            sum += gray_of_colour(source.get(sx, sy));
+        for (ULONG sf : source_formats) {
+            for (LONG k : {1, 2, 3}) {
+                stretch_scene s(tf, {37, 21}, sf, {37 * k, 21 * k}, false, rng);
+                POINTL origin{random_in(rng, -40, 40), random_in(rng, -40, 40)};
+                const RECTL d{0, 0, 37, 21};
+                const RECTL src{0, 0, 37 * k, 21 * k};
+                const raster source = s.source.snapshot();
+                raster expected = s.target.snapshot();
+                for (LONG y = 0; y < 21; ++y) {
+                    for (LONG x = 0; x < 37; ++x) {
+                        ULONG sum = 0;
+                        for (LONG sy = y * k; sy < (y + 1) * k; ++sy) {
+                            for (LONG sx = x * k; sx < (x + 1) * k; ++sx) {
+                                sum += gray_of_colour(
+                                    colour_of(s.source_palette, source, source.get(sx, sy)));
+                            }
+                        }
+                        const ULONG area = static_cast<ULONG>(k * k);
+                        const ULONG fine = (2 * 256 * sum + area) / (2 * area);
+                        const ULONG t = threshold_at(x, y, origin);
+                        if (tf == BMF_1BPP) {
+                            expected.put(x, y, 2 * fine > (2 * t + 1) * 255 ? 1 : 0);
+                        } else {
+                            const ULONG low = fine / 256;
+                            const bool up = low < 255 && 2 * (fine - 256 * low) > 2 * t + 1;
+                            expected.put(x, y, up ? low + 1 : low);
                         }
                     }
-                    const ULONG area = static_cast<ULONG>(k * k);
-                    const ULONG fine = (2 * 256 * sum + area) / (2 * area);
-                    const ULONG t = threshold_at(x, y, origin);
-                    if (tf == BMF_1BPP) {
-                        expected.put(x, y, 2 * fine > (2 * t + 1) * 255 ? 1 : 0);
-                    } else {
-                        const ULONG low = fine / 256;
-                        const bool up = low < 255 && 2 * (fine - 256 * low) > 2 * t + 1;
-                        expected.put(x, y, up ? low + 1 : low);
-                    }
                 }
+                ASSERT_TRUE(s.stretch(d, src, HALFTONE, nullptr, nullptr, &origin));
+                EXPECT_TRUE(same_bits(s.target.snapshot(), expected))
+                    << "target format " << tf << ", source format " << sf << ", reduced " << k
+                    << " times";
             }
-            ASSERT_TRUE(s.stretch(d, src, HALFTONE, nullptr, nullptr, &origin));
-            EXPECT_TRUE(same_bits(s.target.snapshot(), expected))
-                << "target format " << tf << ", reduced " << k << " times";
         }
     }
 }

@@ -2,6 +2,7 @@
 // application makes reaches the printer, in every colour mode and both orientations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "device/device_fixture.h"
@@ -211,6 +212,55 @@ TEST(CardJob, ABandedEightBitPageGivesTheSameCard) {
     printer::dot_image banded = decoded_page(streams[1], 1, 1, 0);
     EXPECT_NE(streams[0], streams[1]); // the blocks are cut at the band's edge
     EXPECT_EQ(unbanded.dots, banded.dots);
+}
+
+} // namespace
+
+namespace {
+
+// One card job through the front; answers whether it ran to its end.
+bool play_card(const gdi::driver_library& driver, HANDLE printer, const gdi::bitmap& photo) {
+    try {
+        gdi::device_context dc(driver, printer);
+        dc.start_doc(u"card");
+        dc.start_page();
+        draw_card(dc, photo);
+        dc.end_page();
+        dc.end_doc();
+        return true;
+    } catch (const std::exception&) { // the front's error or its own memory running out
+        return false;
+    }
+}
+
+// Every allocation of a whole card job made to fail in turn: the job fails or completes, never
+// crashes, and leaves nothing allocated; the printer gets a prefix of a valid stream or the
+// whole card.
+TEST(CardJob, SurvivesEachAllocationFailingInTurn) {
+    gdi::driver_library driver(KT739_DRIVER_PATH);
+    gdi::bitmap photo = make_photo();
+    for (DWORD mode : {0u, 1u, 3u}) {
+        test_printer printer(printer_storing(settings_with(mode, 1)));
+        auto sink = std::dynamic_pointer_cast<kt739::spooler::memory_sink>(
+            kt739::spooler::get_sink(printer.handle()));
+        std::uint64_t before = kernel::allocation_attempts();
+        ASSERT_TRUE(play_card(driver, printer.handle(), photo));
+        std::uint64_t allocations = kernel::allocation_attempts() - before;
+        const std::vector<std::uint8_t> good = sink->bytes();
+        for (std::uint64_t n = 1; n <= allocations; ++n) {
+            sink->clear();
+            std::size_t live = kernel::live_allocations();
+            kernel::fail_nth_allocation(n);
+            play_card(driver, printer.handle(), photo);
+            kernel::clear_allocation_faults();
+            ASSERT_EQ(kernel::live_allocations(), live) << "mode " << mode << " allocation " << n;
+            const std::vector<std::uint8_t> got = sink->bytes();
+            bool prefix = got.size() <= good.size() && std::equal(got.begin(), got.end(), good.begin());
+            if (!prefix) {
+                EXPECT_NO_THROW(printer::parse_stream(got)) << "allocation " << n;
+            }
+        }
+    }
 }
 
 } // namespace

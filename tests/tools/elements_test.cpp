@@ -15,23 +15,55 @@ std::string case_name(const testing::TestParamInfo<mode_case>& info) {
            (info.param.orientation == card_orientation::landscape ? "Landscape" : "Portrait");
 }
 
+// In the one-bit and eight-bit modes the driver turns a landscape card's rows itself (band
+// layout 34 with the default LandscapeRotation): page dot (x, y) lands on frame dot
+// (y, 1026 - x).
+printer::dot_image turned_landscape_view(const std::vector<std::uint8_t>& bytes) {
+    const printer::document document = printer::parse_stream(bytes);
+    EXPECT_FALSE(document.pages.empty());
+    if (document.pages.empty()) {
+        return {};
+    }
+    const printer::dot_image frame = printer::rasterize_frame(
+        document.pages[0], printer::card_geometry(printer::orientation::landscape));
+    printer::dot_image page{1027, 648, std::vector<std::uint8_t>(1027 * 648, 0)};
+    for (std::size_t y = 0; y < page.height; ++y) {
+        for (std::size_t x = 0; x < page.width; ++x) {
+            page.dots[y * page.width + x] = frame.at(y, page.width - 1 - x);
+        }
+    }
+    // Nothing may lie outside the turned card.
+    std::size_t outside = 0;
+    for (std::size_t v = 0; v < frame.height; ++v) {
+        for (std::size_t u = page.height; u < frame.width; ++u) {
+            outside += frame.at(u, v);
+        }
+    }
+    EXPECT_EQ(outside, 0u);
+    return page;
+}
+
 class PrintedElement : public testing::TestWithParam<mode_case> {
   protected:
-    // The page view of a one-card layout, halftoned with the given method.
-    printer::dot_image print(const std::string& elements, int halftone = 1) {
+    // The page view of a one-card layout. Gray levels are dithered when asked: by the band
+    // encoder's accumulating method, and on the one-bit band by the driver's ordered pattern
+    // (the default pattern is a plain threshold).
+    printer::dot_image print(const std::string& elements, bool dither = false) {
         const mode_case& c = GetParam();
-        const std::vector<std::uint8_t> bytes = print_layout(
-            one_card(elements),
-            options_with({"ColorMode=" + std::to_string(c.color_mode),
-                          "HalftoneMode=" + std::to_string(halftone)},
-                         c.orientation),
-            folder_.path());
-        const printer::dot_image page =
-            page_view(bytes, c.orientation == card_orientation::landscape
-                                 ? printer::orientation::landscape
-                                 : printer::orientation::portrait);
-        EXPECT_EQ(page.width, c.orientation == card_orientation::landscape ? 1027u : 648u);
-        return page;
+        std::vector<std::string> settings = {"ColorMode=" + std::to_string(c.color_mode)};
+        if (dither) {
+            settings.push_back("HalftoneMode=4");
+            settings.push_back("PatternIndexA=2");
+        }
+        const std::vector<std::uint8_t> bytes =
+            print_layout(one_card(elements), options_with(settings, c.orientation), folder_.path());
+        if (c.orientation == card_orientation::portrait) {
+            return page_view(bytes, printer::orientation::portrait);
+        }
+        if (c.color_mode == 3) {
+            return page_view(bytes, printer::orientation::landscape);
+        }
+        return turned_landscape_view(bytes);
     }
 
     scratch_folder folder_;
@@ -52,8 +84,8 @@ TEST_P(PrintedElement, RectStrokeIsAFrameInsideTheBox) {
 }
 
 TEST_P(PrintedElement, RoundedRectCutsItsCorners) {
-    const auto page = print("{\"type\": \"rect\", " + dot_rect(100, 200, 80, 60) +
-                            ", \"radius\": \"20dot\"}");
+    const auto page =
+        print("{\"type\": \"rect\", " + dot_rect(100, 200, 80, 60) + ", \"radius\": \"20dot\"}");
     EXPECT_EQ(dots_in(page, 100, 200, 104, 204), 0u);
     EXPECT_EQ(dots_in(page, 120, 200, 160, 260), 40u * 60u);
     EXPECT_EQ(dots_in(page, 0, 0, 100, 1027) + dots_in(page, 180, 0, 1027, 1027), 0u);
@@ -113,16 +145,16 @@ TEST_P(PrintedElement, PathFillsTheSquareItDescribes) {
 
 TEST_P(PrintedElement, EvenOddPathLeavesTheHoleOpen) {
     const auto page =
-        print("{\"type\": \"path\", \"fill_rule\": \"evenodd\", \"d\": \"M 5.08 5.08 H 15.24 V "
-              "15.24 H 5.08 Z M 7.62 7.62 H 12.7 V 12.7 H 7.62 Z\"}");
-    EXPECT_EQ(dots_in(page, 92, 92, 152, 152), 0u);
-    EXPECT_EQ(all_dots(page), 122u * 122u - 60u * 60u);
+        print("{\"type\": \"path\", \"fill_rule\": \"evenodd\", \"d\": \"M 5.08 5.08 H 20.32 V "
+              "20.32 H 5.08 Z M 10.16 10.16 H 15.24 V 15.24 H 10.16 Z\"}");
+    EXPECT_EQ(dots_in(page, 122, 122, 183, 183), 0u);
+    EXPECT_EQ(all_dots(page), 183u * 183u - 61u * 61u);
 }
 
 TEST_P(PrintedElement, GradientDarkensTowardsItsDarkEnd) {
     const auto page = print("{\"type\": \"gradient\", " + dot_rect(0, 400, 400, 40) +
                                 ", \"from\": \"#000000\", \"to\": \"#ffffff\"}",
-                            4);
+                            true);
     const double quarters[] = {density(page, 0, 400, 100, 440), density(page, 100, 400, 200, 440),
                                density(page, 200, 400, 300, 440),
                                density(page, 300, 400, 400, 440)};
@@ -136,7 +168,7 @@ TEST_P(PrintedElement, GradientDarkensTowardsItsDarkEnd) {
 
 TEST_P(PrintedElement, MiddleGrayPrintsHalfTheDots) {
     const auto page = print(
-        "{\"type\": \"rect\", " + dot_rect(100, 100, 200, 100) + ", \"fill\": \"#808080\"}", 4);
+        "{\"type\": \"rect\", " + dot_rect(100, 100, 200, 100) + ", \"fill\": \"#808080\"}", true);
     EXPECT_NEAR(density(page, 100, 100, 300, 200), 0.5, 0.1);
     EXPECT_EQ(all_dots(page), dots_in(page, 100, 100, 300, 200));
 }
@@ -153,8 +185,9 @@ TEST_P(PrintedElement, TextInksOnlyItsLine) {
 }
 
 TEST_P(PrintedElement, CentredTextHasEqualMargins) {
-    const auto page = print("{\"type\": \"text\", \"text\": \"HHHH\", \"x\": \"100dot\", \"y\": "
-                            "\"100dot\", \"width\": \"400dot\", \"align\": \"center\", \"size\": 20}");
+    const auto page =
+        print("{\"type\": \"text\", \"text\": \"HHHH\", \"x\": \"100dot\", \"y\": "
+              "\"100dot\", \"width\": \"400dot\", \"align\": \"center\", \"size\": 20}");
     long first = -1, last = -1;
     for (long x = 0; x < long(page.width); ++x) {
         if (dots_in(page, x, 0, x + 1, long(page.height)) > 0) {
@@ -201,16 +234,19 @@ TEST_P(PrintedElement, HalfOpaqueBlackPrintsHalfTheDots) {
     const auto page = print("{\"type\": \"image\", \"src\": \"half.png\", \"fit\": \"stretch\", "
                             "\"opacity\": 0.5, " +
                                 dot_rect(100, 100, 200, 100) + "}",
-                            4);
-    EXPECT_NEAR(density(page, 102, 102, 198, 198), 0.5, 0.1);
+                            true);
+    // A one-bit surface holds black and white only: the blended gray (127) becomes the nearer,
+    // black. The other surfaces keep the gray for the encoder to dither.
+    EXPECT_NEAR(density(page, 102, 102, 198, 198), GetParam().color_mode == 0 ? 1.0 : 0.5, 0.1);
     EXPECT_LT(density(page, 202, 100, 298, 200), 0.02);
 }
 
 TEST_P(PrintedElement, TransparentColourLeavesWhatIsBelow) {
     write_half_black_png(folder_ / "half.png");
     const std::string below = "{\"type\": \"rect\", " + dot_rect(100, 100, 200, 100) + "}";
-    const std::string image = "{\"type\": \"image\", \"src\": \"half.png\", \"fit\": \"stretch\", " +
-                              dot_rect(100, 100, 200, 100);
+    const std::string image =
+        "{\"type\": \"image\", \"src\": \"half.png\", \"fit\": \"stretch\", " +
+        dot_rect(100, 100, 200, 100);
     const auto opaque = print(below + ", " + image + "}");
     const auto keyed = print(below + ", " + image + ", \"transparent\": \"#ffffff\"}");
     EXPECT_LT(density(opaque, 202, 100, 298, 200), 0.02);

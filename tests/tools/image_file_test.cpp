@@ -1,0 +1,188 @@
+// PNG and JPEG decoding into drawable bitmaps, and the refusals of bad images.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+#include <zlib.h>
+
+#include "command_error.h"
+#include "image_file.h"
+#include "json_file.h"
+#include "tools_test_support.h"
+
+namespace kt739::tools {
+namespace {
+
+using test::scratch_folder;
+
+// A baseline JPEG of the RGB pixels at the quality.
+std::vector<std::uint8_t> encode_jpeg(int width, int height, const std::vector<std::uint8_t>& rgb,
+                                      int quality = 95) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(&rgb[std::size_t(info.next_scanline) * width * 3]);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<std::uint8_t> bytes(out, out + size);
+    std::free(out);
+    return bytes;
+}
+
+std::vector<std::uint8_t> gray_ramp(int width, int height) {
+    std::vector<std::uint8_t> rgb(std::size_t(width * height * 3));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &rgb[std::size_t((y * width + x) * 3)];
+            p[0] = std::uint8_t(x * 255 / (width - 1));
+            p[1] = 128;
+            p[2] = std::uint8_t(y * 255 / (height - 1));
+        }
+    }
+    return rgb;
+}
+
+std::string refusal(std::span<const std::uint8_t> bytes) {
+    try {
+        decode_image(bytes, "image");
+    } catch (const command_error& error) {
+        EXPECT_EQ(error.status(), exit_status::bad_input);
+        return error.what();
+    }
+    return "no error";
+}
+
+TEST(ImageFile, PngPixelsArriveRedFirst) {
+    const scratch_folder folder;
+    test::write_png(folder / "rgb.png", 2, 1, false, {255, 0, 0, 0, 0, 255});
+    const decoded_image image = read_image(folder / "rgb.png");
+    EXPECT_FALSE(image.has_alpha);
+    EXPECT_EQ(image.size().cx, 2);
+    EXPECT_EQ(image.size().cy, 1);
+    const engine::bitmap_view view = image.pixels.view();
+    EXPECT_EQ(view.format(), engine::pixel_format::bpp24);
+    EXPECT_EQ(view.pixel(0, 0), 0x0000FFu);
+    EXPECT_EQ(view.pixel(1, 0), 0xFF0000u);
+}
+
+TEST(ImageFile, PngAlphaIsPremultiplied) {
+    const scratch_folder folder;
+    test::write_png(folder / "rgba.png", 2, 1, true, {255, 255, 255, 128, 200, 100, 50, 0});
+    const decoded_image image = read_image(folder / "rgba.png");
+    EXPECT_TRUE(image.has_alpha);
+    const engine::bitmap_view view = image.pixels.view();
+    EXPECT_EQ(view.format(), engine::pixel_format::bpp32);
+    EXPECT_EQ(view.pixel(0, 0), 0x80808080u);
+    EXPECT_EQ(view.pixel(1, 0), 0x00000000u);
+}
+
+TEST(ImageFile, JpegDecodesCloseToItsPixels) {
+    const std::vector<std::uint8_t> rgb = gray_ramp(32, 16);
+    const decoded_image image = decode_image(encode_jpeg(32, 16, rgb), "ramp.jpg");
+    EXPECT_EQ(image.size().cx, 32);
+    EXPECT_EQ(image.size().cy, 16);
+    const engine::bitmap_view view = image.pixels.view();
+    int worst = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const ULONG pixel = view.pixel(x, y);
+            for (int c = 0; c < 3; ++c) {
+                const int got = int(pixel >> (8 * c) & 0xFF);
+                worst = std::max(worst, std::abs(got - rgb[std::size_t((y * 32 + x) * 3 + c)]));
+            }
+        }
+    }
+    EXPECT_LT(worst, 24);
+}
+
+TEST(ImageFile, TruncatedPngIsCorrupt) {
+    const scratch_folder folder;
+    test::write_png(folder / "ramp.png", 64, 64, false, gray_ramp(64, 64));
+    std::vector<std::uint8_t> bytes = read_file_bytes(folder / "ramp.png");
+    bytes.resize(bytes.size() / 2);
+    EXPECT_EQ(refusal(bytes).rfind("image: the PNG image is corrupt: ", 0), 0u) << refusal(bytes);
+}
+
+TEST(ImageFile, TruncatedJpegIsCorrupt) {
+    std::vector<std::uint8_t> bytes = encode_jpeg(64, 64, gray_ramp(64, 64));
+    bytes.resize(bytes.size() / 2);
+    EXPECT_EQ(refusal(bytes).rfind("image: the JPEG image is corrupt: ", 0), 0u) << refusal(bytes);
+}
+
+TEST(ImageFile, DamagedPngHeaderIsNotReadable) {
+    const scratch_folder folder;
+    test::write_png(folder / "ramp.png", 8, 8, false, gray_ramp(8, 8));
+    std::vector<std::uint8_t> bytes = read_file_bytes(folder / "ramp.png");
+    bytes[20] ^= 0xFF; // inside the header chunk: its checksum no longer matches
+    EXPECT_EQ(refusal(bytes).rfind("image: not a readable PNG image: ", 0), 0u) << refusal(bytes);
+}
+
+// A PNG that announces its size and stops: enough for the size check.
+std::vector<std::uint8_t> png_header_only(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto be32 = [&bytes](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            bytes.push_back(std::uint8_t(v >> shift));
+        }
+    };
+    const std::size_t chunk = bytes.size();
+    be32(13);
+    for (char c : std::string("IHDR")) {
+        bytes.push_back(std::uint8_t(c));
+    }
+    be32(width);
+    be32(height);
+    bytes.insert(bytes.end(), {8, 2, 0, 0, 0});
+    const std::uint32_t crc = std::uint32_t(
+        crc32(0, bytes.data() + chunk + 4, static_cast<unsigned>(bytes.size() - chunk - 4)));
+    be32(crc);
+    // An empty IDAT ends the header.
+    be32(0);
+    for (char c : std::string("IDAT")) {
+        bytes.push_back(std::uint8_t(c));
+    }
+    be32(std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>("IDAT"), 4)));
+    return bytes;
+}
+
+TEST(ImageFile, MoreThanSixtyFourMillionPixelsAreRefused) {
+    EXPECT_EQ(refusal(png_header_only(8001, 8000)),
+              "image: the image is too large: 8001 x 8000 pixels, above the limit of 64 million");
+}
+
+TEST(ImageFile, OtherBytesAreNotAnImage) {
+    const std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
+    EXPECT_EQ(refusal(gif), "image: not a PNG or JPEG image");
+    EXPECT_EQ(sniff_file(gif), file_kind::other);
+    EXPECT_EQ(sniff_file(png_header_only(1, 1)), file_kind::png);
+    EXPECT_EQ(sniff_file(encode_jpeg(2, 2, gray_ramp(2, 2))), file_kind::jpeg);
+}
+
+TEST(ImageFile, MissingFileNamesIt) {
+    try {
+        read_image("/no/such/photo.png");
+        FAIL() << "no error";
+    } catch (const command_error& error) {
+        EXPECT_EQ(error.status(), exit_status::bad_input);
+        EXPECT_STREQ(error.what(), "/no/such/photo.png: cannot read it: No such file or directory");
+    }
+}
+
+} // namespace
+} // namespace kt739::tools

@@ -1,0 +1,317 @@
+// The kt739 program run as a person runs it: exit status and message for each bad input, and
+// the commands' main paths.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+
+#include "json_file.h"
+#include "tools_test_support.h"
+
+extern char** environ;
+
+namespace kt739::tools::test {
+namespace {
+
+struct run_result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with the arguments in the folder, its output streams captured.
+run_result run(const scratch_folder& folder, const std::vector<std::string>& arguments) {
+    const std::string out_path = (folder / "stdout.txt").string();
+    const std::string err_path = (folder / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+    std::vector<std::string> words = {KT739_PROGRAM_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    run_result result;
+    const int spawned =
+        posix_spawn(&pid, KT739_PROGRAM_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start the program: " << std::strerror(spawned);
+        return result;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = read_file_text(out_path);
+    result.err = read_file_text(err_path);
+    return result;
+}
+
+void write_text(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+const std::string rect_card =
+    one_card("{\"type\": \"rect\", \"x\": 5, \"y\": 5, \"width\": 10, \"height\": 10}");
+
+struct bad_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    const char* message; // a part of standard error
+};
+
+class BadInput : public testing::TestWithParam<bad_case> {
+  protected:
+    void SetUp() override {
+        write_text(folder_ / "card.json", rect_card);
+        write_text(folder_ / "broken.json", "{\"cards\": [\n  {\"elements\": [,]}\n]}");
+        write_text(folder_ / "circle.json", one_card("{\"type\": \"circle\"}"));
+        write_text(folder_ / "colour.json",
+                   one_card("{\"type\": \"text\", \"text\": \"a\", \"colour\": \"#000000\"}"));
+        write_text(folder_ / "noimage.json",
+                   "{\"cards\": [{\"elements\": []}, {\"elements\": [{\"type\": \"image\", "
+                   "\"src\": \"gone.png\"}]}]}");
+        write_text(folder_ / "corrupt.png", "\x89PNG\r\n\x1a\n but nothing else");
+        write_text(folder_ / "corrupt.json",
+                   "{\"cards\": [{\"elements\": [{\"type\": \"image\", \"src\": "
+                   "\"corrupt.png\"}]}]}");
+        write_text(folder_ / "notes.txt", "hello");
+        write_text(folder_ / "truncated.prn", std::string("\x02\x02\x18\x1b!+0000", 10));
+        write_text(folder_ / "printer.json", "{\"name\": \"X\", \"colour\": 1}");
+    }
+    scratch_folder folder_;
+};
+
+TEST_P(BadInput, ExitsWithItsStatusAndSaysWhy) {
+    const run_result result = run(folder_, GetParam().arguments);
+    EXPECT_EQ(result.status, GetParam().status) << result.err;
+    EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+    // Nothing is left under the output's name, nor a temporary file beside it.
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "out.prn"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+        EXPECT_EQ(entry.path().filename().string().rfind("out.prn.", 0), std::string::npos)
+            << entry.path();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInput,
+    testing::Values(
+        bad_case{"NoCommand", {}, 1, "A subcommand is required"},
+        bad_case{"UnknownOption", {"print", "card.json", "--bogus"}, 1, "--bogus"},
+        bad_case{"NoInput", {"print", "-o", "out.prn"}, 1, "INPUT is required"},
+        bad_case{"OutputAndPort",
+                 {"print", "card.json", "-o", "out.prn", "--port", "/dev/null"},
+                 1,
+                 "excludes"},
+        bad_case{"CopiesOutOfRange",
+                 {"print", "card.json", "-o", "out.prn", "--copies", "0"},
+                 1,
+                 "--copies"},
+        bad_case{"BadOrientation",
+                 {"print", "card.json", "-o", "out.prn", "--orientation", "sideways"},
+                 1,
+                 "--orientation"},
+        bad_case{"UnknownField",
+                 {"print", "card.json", "-o", "out.prn", "--set", "Foo=1"},
+                 1,
+                 "--set Foo=1: \"Foo\" is not a private field of the settings record"},
+        bad_case{"FieldNotANumber",
+                 {"print", "card.json", "-o", "out.prn", "--set", "Threshold=abc"},
+                 1,
+                 "--set Threshold=abc: \"abc\" is not a number"},
+        bad_case{"MissingLayout",
+                 {"print", "missing.json", "-o", "out.prn"},
+                 2,
+                 "missing.json: cannot read it: No such file or directory"},
+        bad_case{"BadJson",
+                 {"print", "broken.json", "-o", "out.prn"},
+                 2,
+                 "broken.json:2:17: syntax error while parsing value"},
+        bad_case{"UnknownType",
+                 {"print", "circle.json", "-o", "out.prn"},
+                 2,
+                 "circle.json: card 1, element 1: unknown element type \"circle\""},
+        bad_case{"UnknownProperty",
+                 {"print", "colour.json", "-o", "out.prn"},
+                 2,
+                 "colour.json: card 1, element 1 (text): unknown property \"colour\""},
+        bad_case{"MissingImage",
+                 {"print", "card.json", "noimage.json", "-o", "out.prn"},
+                 2,
+                 "noimage.json: card 2, element 1 (image): gone.png: cannot read it"},
+        bad_case{"CorruptImageInput",
+                 {"print", "card.json", "corrupt.png", "-o", "out.prn"},
+                 2,
+                 "corrupt.png: not a readable PNG image"},
+        bad_case{"CorruptImageInLayout",
+                 {"print", "card.json", "corrupt.json", "-o", "out.prn"},
+                 2,
+                 "corrupt.png: not a readable PNG image"},
+        bad_case{"NeitherLayoutNorImage",
+                 {"print", "notes.txt", "-o", "out.prn"},
+                 2,
+                 "notes.txt:1:1: syntax error"},
+        bad_case{"BadPrinterFile",
+                 {"print", "card.json", "-o", "out.prn", "--printer-file", "printer.json"},
+                 2,
+                 "printer.json: unknown property \"colour\""},
+        bad_case{"MissingPrinterFile",
+                 {"print", "card.json", "-o", "out.prn", "--printer-file", "none.json"},
+                 2,
+                 "none.json: cannot read it"},
+        bad_case{"OutputFolderMissing",
+                 {"print", "card.json", "-o", "no/such/out.prn"},
+                 3,
+                 "no/such/out.prn: cannot write it: No such file or directory"},
+        bad_case{"PortMissing",
+                 {"print", "card.json", "--port", "/no/such/port"},
+                 3,
+                 "/no/such/port: cannot open the port"},
+        bad_case{"DriverMissing",
+                 {"print", "card.json", "-o", "out.prn", "--driver", "/no.so"},
+                 3,
+                 "/no.so"},
+        bad_case{"PreviewOfGarbage",
+                 {"preview", "notes.txt", "-o", "out.png"},
+                 2,
+                 "notes.txt: not a printable stream: byte 0:"},
+        bad_case{"PreviewOfTruncatedStream",
+                 {"preview", "truncated.prn", "-o", "out.png"},
+                 2,
+                 "truncated.prn: not a printable stream: byte "},
+        bad_case{"PreviewMissing", {"preview", "none.prn"}, 2, "none.prn: cannot read it"},
+        bad_case{"DumpOfTruncatedStream", {"dump", "truncated.prn"}, 2, "truncated.prn: byte "},
+        bad_case{"SettingsUnknownField",
+                 {"settings", "--set", "Colour=1"},
+                 1,
+                 "\"Colour\" is not a private field"},
+        bad_case{"DemoIntoAFile", {"demo", "-o", "card.json"}, 3, "card.json"}),
+    [](const testing::TestParamInfo<bad_case>& info) { return info.param.name; });
+
+class Program : public testing::Test {
+  protected:
+    void SetUp() override { write_text(folder_ / "card.json", rect_card); }
+    scratch_folder folder_;
+};
+
+TEST_F(Program, VersionAndHelp) {
+    EXPECT_EQ(run(folder_, {"--version"}).out, "kt739 " KT739_VERSION "\n");
+    for (const char* command : {"print", "preview", "dump", "settings", "demo"}) {
+        const run_result help = run(folder_, {command, "--help"});
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_NE(help.out.find("Usage:"), std::string::npos) << command;
+    }
+}
+
+TEST_F(Program, PrintsAndSaysWhatItDid) {
+    const run_result result = run(folder_, {"print", "card.json", "-o", "out.prn"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto bytes = read_file_bytes(folder_ / "out.prn");
+    EXPECT_NE(result.err.find("kt739: printed 1 card, " + std::to_string(bytes.size()) +
+                              " bytes to out.prn in "),
+              std::string::npos)
+        << result.err;
+    const printer::dot_image page = page_view(bytes, printer::orientation::portrait);
+    // 5 mm and 15 mm are dots 60 and 180.
+    EXPECT_EQ(dots_in(page, 60, 60, 180, 180), 120u * 120u);
+    EXPECT_EQ(all_dots(page), 120u * 120u);
+}
+
+TEST_F(Program, WithoutAnOutputTheStreamIsNamedAfterTheInput) {
+    EXPECT_EQ(run(folder_, {"print", "card.json"}).status, 0);
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "card.prn"));
+}
+
+TEST_F(Program, StandardOutputGetsTheSameBytes) {
+    ASSERT_EQ(run(folder_, {"print", "card.json", "-o", "out.prn"}).status, 0);
+    const run_result piped = run(folder_, {"print", "card.json", "-o", "-"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    const auto bytes = read_file_bytes(folder_ / "out.prn");
+    EXPECT_EQ(piped.out, std::string(bytes.begin(), bytes.end()));
+}
+
+TEST_F(Program, PortGetsTheSameBytes) {
+    ASSERT_EQ(run(folder_, {"print", "card.json", "-o", "out.prn"}).status, 0);
+    write_text(folder_ / "port", "");
+    EXPECT_EQ(run(folder_, {"print", "card.json", "--port", "port"}).status, 0);
+    EXPECT_EQ(read_file_bytes(folder_ / "port"), read_file_bytes(folder_ / "out.prn"));
+}
+
+TEST_F(Program, UnknownFontFamilySaysWhichFaceWasUsed) {
+    write_text(folder_ / "font.json",
+               one_card("{\"type\": \"text\", \"text\": \"Hello\", \"font\": \"No Such Family\"}"));
+    const run_result result = run(folder_, {"print", "font.json", "-o", "out.prn"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("font.json: card 1, element 1 (text): font family \"No Such "
+                              "Family\" is not installed; drawn with DejaVu Sans"),
+              std::string::npos)
+        << result.err;
+}
+
+TEST_F(Program, PreviewWritesAPngPerPage) {
+    write_text(folder_ / "two.json",
+               "{\"cards\": [{\"elements\": []}, {\"elements\": [{\"type\": \"rect\", \"x\": 0, "
+               "\"y\": 0, \"width\": 54, \"height\": 85.6}]}]}");
+    ASSERT_EQ(run(folder_, {"print", "two.json", "-o", "two.prn"}).status, 0);
+    const run_result result = run(folder_, {"preview", "two.prn", "-o", "card.png"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const decoded_image first = read_image(folder_ / "card.png");
+    const decoded_image second = read_image(folder_ / "card-2.png");
+    EXPECT_EQ(first.size().cx, 648);
+    EXPECT_EQ(first.size().cy, 1027);
+    EXPECT_EQ(first.pixels.view().pixel(300, 500), 0xFFFFFFu);
+    EXPECT_EQ(second.pixels.view().pixel(300, 500), 0x000000u);
+    EXPECT_EQ(run(folder_, {"preview", "two.prn", "-o", "only.png", "--page", "2"}).status, 0);
+    EXPECT_EQ(read_image(folder_ / "only.png").pixels.view().pixel(300, 500), 0x000000u);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "only-2.png"));
+    const run_result frame = run(folder_, {"preview", "two.prn", "-o", "frame.png", "--frame"});
+    EXPECT_EQ(frame.status, 0) << frame.err;
+    EXPECT_EQ(read_image(folder_ / "frame-2.png").size().cx, 1027);
+    EXPECT_EQ(run(folder_, {"preview", "two.prn", "--page", "3"}).status, 2);
+}
+
+TEST_F(Program, DumpListsTheStream) {
+    ASSERT_EQ(run(folder_, {"print", "card.json", "-o", "out.prn"}).status, 0);
+    const run_result result = run(folder_, {"dump", "out.prn"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("000000  02               start of job\n", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("page 1 trailer: copies 0001"), std::string::npos);
+}
+
+TEST_F(Program, SettingsShowsTheResolvedRecord) {
+    const run_result result =
+        run(folder_, {"settings", "--orientation", "landscape", "--set", "HalftoneMode=3"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Device  1027 x 648 dots at 305 x 305 dpi, 24 bits per pixel"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("  HalftoneMode          324  3\n"), std::string::npos);
+    EXPECT_NE(result.out.find("  Rotation              352  0\n"), std::string::npos);
+    EXPECT_NE(result.out.find("  Signature             384  0x28116119\n"), std::string::npos);
+}
+
+TEST_F(Program, DemoWritesTheSampleAndItsPreview) {
+    const run_result result = run(folder_, {"demo", "-o", "out"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("out/sample-card.prn"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("out/sample-card.png"), std::string::npos) << result.out;
+    const decoded_image preview = read_image(folder_ / "out" / "sample-card.png");
+    EXPECT_EQ(preview.size().cx, 648);
+    EXPECT_EQ(preview.size().cy, 1027);
+}
+
+} // namespace
+} // namespace kt739::tools::test
