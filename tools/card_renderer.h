@@ -45,6 +45,14 @@ struct card_space {
     RECTL rect(const layout_box& box) const;
 };
 
+// Where an image lands in its box and which part of it is shown, in device dots and image
+// pixels.
+struct image_placement {
+    RECTL target;
+    RECTL source;
+};
+image_placement place_image(SIZEL image, const RECTL& box, image_fit fit);
+
 // Told of what the person should know but that does not stop the job: a font family that is
 // not installed, with the face drawn instead.
 using warning_sink = std::function<void(const std::string&)>;
@@ -70,6 +78,7 @@ class card_renderer {
     // The fill, the outline or both of a closed shape, in one path call.
     void draw_shape(const gdi::path& shape, const shape_style& style, gdi::fill_mode rule);
     gdi::pen pen_for(const length& width) const;
+    bool copies_unscaled(const image_placement& placement) const;
 
     gdi::device_context& dc_;
     const image_loader& images_;
@@ -77,14 +86,6 @@ class card_renderer {
     std::set<std::string> warned_families_;
     card_space space_;
 };
-
-// Where an image lands in its box and which part of it is shown, in device dots and image
-// pixels.
-struct image_placement {
-    RECTL target;
-    RECTL source;
-};
-image_placement place_image(SIZEL image, const RECTL& box, image_fit fit);
 
 // The target's top-left, top-right and bottom-left corners turned by `degrees` clockwise about
 // its centre: the parallelogram of a rotated image.

@@ -52,6 +52,7 @@ void run_demo(const demo_command& command, std::ostream& out) {
     preview_command preview;
     preview.input = stream.string();
     preview.output = picture.string();
+    preview.report = false;
     run_preview(preview);
     out << "The sample card is printed: " << stream.string() << " (" << bytes
         << " bytes for the printer)\n"

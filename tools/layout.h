@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "settings_options.h"
+#include "card_orientation.h"
 #include "svg_path.h"
 #include "units.h"
 

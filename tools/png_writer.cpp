@@ -78,13 +78,17 @@ void write_dot_png(const std::filesystem::path& path, const printer::dot_image& 
     const std::vector<png_byte> rows = packed_rows(image, stride);
     output_file out(path);
     png_job job;
-    job.file = fdopen(out.release_descriptor(), "wb");
+    job.file = fdopen(out.descriptor(), "wb");
     if (job.file == nullptr) {
         throw output_error(path.string() + ": cannot write it: " + std::strerror(errno));
     }
+    out.release_descriptor(); // the stream closes it now
     job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job.failure, png_fail, png_warn);
     job.info = job.png ? png_create_info_struct(job.png) : nullptr;
     const bool ok = job.info != nullptr && write_rows(job, image, rows, stride);
+    if (job.info == nullptr) {
+        std::snprintf(job.failure.message, sizeof(job.failure.message), "out of memory");
+    }
     png_destroy_write_struct(&job.png, &job.info);
     const bool closed = std::fclose(job.file) == 0;
     if (!ok || !closed) {

@@ -116,6 +116,9 @@ void run_preview(const preview_command& command) {
         }
         const std::string name = command.page ? output : page_file_name(output, index);
         write_dot_png(name, image);
+        if (!command.report) {
+            continue;
+        }
         std::cerr << "kt739: page " << index << " of " << pages << " to " << name << " ("
                   << image.width << " x " << image.height << " dots)\n";
     }

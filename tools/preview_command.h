@@ -20,6 +20,7 @@ struct preview_command {
     std::optional<std::size_t> page;
     bool frame = false;
     std::optional<card_orientation> orientation; // nothing: from the stream
+    bool report = true;                          // a line on standard error per file written
 };
 
 struct dump_command {

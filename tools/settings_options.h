@@ -9,13 +9,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include "card_orientation.h"
 #include "settings/drvdevmode.h"
 #include "settings_fields.h"
 #include "spooler/spooler_control.h"
 
 namespace kt739::tools {
-
-enum class card_orientation { portrait, landscape };
 
 struct settings_options {
     std::string printer_file; // empty: the built-in printer

@@ -23,33 +23,11 @@ constexpr BYTE kBuiltInMatrix[64] = {
 };
 
 // The halftone description of the 24-bit modes: the stored defaults with a cyan Y of 0.
-constexpr DEVHTINFO kBuiltInHalftoneInfo = {
-    2,
-    7,
-    0,
-    {
-        {6810, 3050, 0},
-        {2260, 6550, 0},
-        {1810, 500, 0},
-        {2000, 2450, 0},
-        {5210, 2100, 0},
-        {4750, 5100, 0},
-        {3324, 3474, 10000},
-        10000,
-        10000,
-        10000,
-        1422,
-        952,
-        787,
-        495,
-        324,
-        248,
-    },
-};
-
-constexpr COLORADJUSTMENT kBuiltInColorAdjustment = {
-    24, 0, 0, 10000, 10000, 10000, 0, 10000, 0, 0, 0, 0,
-};
+constexpr DEVHTINFO BuiltInHalftoneInfo() {
+    DEVHTINFO info = DEFAULT_HALFTONE_INFO;
+    info.ColorInfo.Cyan.Y = 0;
+    return info;
+}
 
 constexpr DWORD kHalftoneBufferSizes[HALFTONE_BUFFER_COUNT] = {0, 15000, 15000, 15000, 500};
 constexpr DWORD kOutputBufferSize = 0xF800;
@@ -141,8 +119,8 @@ BOOL InitDeviceState(PDEV* pdev, LPCWSTR printerName, HANDLE printer,
         pdev->DeviceHalftoneInfo = candidates->HalftoneInfo;
         pdev->DeviceColorAdjustment = candidates->ColorAdjustment;
     } else {
-        pdev->DeviceHalftoneInfo = kBuiltInHalftoneInfo;
-        pdev->DeviceColorAdjustment = kBuiltInColorAdjustment;
+        pdev->DeviceHalftoneInfo = BuiltInHalftoneInfo();
+        pdev->DeviceColorAdjustment = DEFAULT_COLOR_ADJUSTMENT;
     }
     return TRUE;
 }

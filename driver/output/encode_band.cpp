@@ -79,6 +79,23 @@ LONG GrayOfBit(const BYTE* row, LONG column) {
     return (row[column >> 3] >> (7 - (column & 7))) & 1 ? 255 : 0;
 }
 
+// A row of one-bit pixels as grays, a whole byte at a time once the column is byte-aligned.
+void FillGrayFromBits(const BYTE* line, LONG left, LONG count, LONG* gray) {
+    LONG i = 0;
+    for (; i < count && ((left + i) & 7) != 0; ++i) {
+        gray[i] = GrayOfBit(line, left + i);
+    }
+    for (; i + 8 <= count; i += 8) {
+        const ULONG bits = line[(left + i) >> 3];
+        for (int k = 0; k < 8; ++k) {
+            gray[i + k] = -LONG((bits >> (7 - k)) & 1) & 255;
+        }
+    }
+    for (; i < count; ++i) {
+        gray[i] = GrayOfBit(line, left + i);
+    }
+}
+
 LONG GrayAt(const BandPixels& band, LONG column, LONG row) {
     const BYTE* line = band.Bits + std::ptrdiff_t(row) * band.Stride;
     switch (band.Mode) {
@@ -99,9 +116,7 @@ void FillGrayRow(const BandPixels& band, LONG y, LONG left, LONG count, LONG* gr
         const BYTE* line = band.Bits + std::ptrdiff_t(y) * band.Stride;
         switch (band.Mode) {
         case 0:
-            for (LONG i = 0; i < count; ++i) {
-                gray[i] = GrayOfBit(line, left + i);
-            }
+            FillGrayFromBits(line, left, count, gray);
             return;
         case 1:
             for (LONG i = 0; i < count; ++i) {

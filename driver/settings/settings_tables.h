@@ -36,6 +36,36 @@ struct HalftonePatternRef {
     const BYTE* Bytes;
 };
 
+// The default colour adjustment: the identity.
+inline constexpr COLORADJUSTMENT DEFAULT_COLOR_ADJUSTMENT = {
+    24, 0, 0, 10000, 10000, 10000, 0, 10000, 0, 0, 0, 0,
+};
+
+// Chromaticities and dye mixes in units of 1/10000.
+inline constexpr DEVHTINFO DEFAULT_HALFTONE_INFO = {
+    2,
+    7,
+    0,
+    {
+        {6810, 3050, 0},
+        {2260, 6550, 0},
+        {1810, 500, 0},
+        {2000, 2450, 65534},
+        {5210, 2100, 0},
+        {4750, 5100, 0},
+        {3324, 3474, 10000},
+        10000,
+        10000,
+        10000,
+        1422,
+        952,
+        787,
+        495,
+        324,
+        248,
+    },
+};
+
 // Lookups. An index outside its table acts as the card form. A record is passed where the answer
 // depends on it (the user-defined form).
 int FindFormIndex(DWORD paperSize);

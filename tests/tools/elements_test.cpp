@@ -1,5 +1,7 @@
 // Every element type printed through the real driver in each ColorMode and orientation, checked
 // through the decoder's page view against what the element should cover.
+#include <fstream>
+
 #include "tools_test_support.h"
 
 namespace kt739::tools::test {
@@ -50,17 +52,23 @@ class PrintedElement : public testing::TestWithParam<mode_case> {
     // (the default pattern is a plain threshold).
     printer::dot_image print(const std::string& elements, bool dither = false) {
         const mode_case& c = GetParam();
-        std::vector<std::string> settings = {"ColorMode=" + std::to_string(c.color_mode)};
+        std::vector<std::string> settings;
         if (dither) {
             settings.push_back("HalftoneMode=4");
             settings.push_back("PatternIndexA=2");
         }
+        settings_options options = options_with(settings, c.orientation);
+        // An application's settings never select ColorMode 2; the printer's stored ones can.
+        const std::filesystem::path printer = folder_ / "printer.json";
+        std::ofstream(printer) << "{\"stored_settings\": {\"private\": {\"ColorMode\": "
+                               << c.color_mode << "}}}";
+        options.printer_file = printer.string();
         const std::vector<std::uint8_t> bytes =
-            print_layout(one_card(elements), options_with(settings, c.orientation), folder_.path());
+            print_layout(one_card(elements), options, folder_.path());
         if (c.orientation == card_orientation::portrait) {
             return page_view(bytes, printer::orientation::portrait);
         }
-        if (c.color_mode == 3) {
+        if (c.color_mode >= 2) {
             return page_view(bytes, printer::orientation::landscape);
         }
         return turned_landscape_view(bytes);
@@ -267,6 +275,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, PrintedElement,
                                          mode_case{0, card_orientation::landscape},
                                          mode_case{1, card_orientation::portrait},
                                          mode_case{1, card_orientation::landscape},
+                                         mode_case{2, card_orientation::portrait},
+                                         mode_case{2, card_orientation::landscape},
                                          mode_case{3, card_orientation::portrait},
                                          mode_case{3, card_orientation::landscape}),
                          case_name);
