@@ -8,12 +8,7 @@
 namespace kt739::tools {
 
 text_extent measure_text(std::string_view utf8, const gdi::font_spec& font, LONG dpi) {
-    engine::font_request request;
-    request.family = font.family;
-    request.weight = font.bold ? 700 : 400;
-    request.italic = font.italic;
-    request.pixel_size = engine::pixels_for_points(font.points, dpi);
-    request.resolution = dpi;
+    const engine::font_request request = gdi::font_request_for(font, dpi);
     const engine::object_ptr<engine::font_object> made = engine::make_font(request);
     if (!made) {
         throw output_error("no font face can be found for the family \"" + font.family + "\"");

@@ -1,6 +1,7 @@
 // EngAlphaBlend: a source bitmap stretched onto a target and blended over it with a constant
 // alpha, the source pixels' own premultiplied alpha, or both, in RGB.
 #include "engine/alpha_blend.h"
+#include "engine/engine_error.h"
 
 #include <optional>
 
@@ -12,11 +13,6 @@
 
 namespace kt739::engine {
 namespace {
-
-BOOL fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 bool well_ordered(const RECTL& r) {
     return r.left <= r.right && r.top <= r.bottom;

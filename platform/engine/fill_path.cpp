@@ -34,7 +34,7 @@ KT_EXPORT BOOL APIENTRY EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BR
                                     POINTL* pptlBrushOrg, MIX mix, FLONG flOptions) {
     const path_object* path = find_path(ppo);
     if (path == nullptr) {
-        return fail_with(ERROR_INVALID_PARAMETER);
+        return fail(ERROR_INVALID_PARAMETER);
     }
     const std::optional<path_target> target = path_target::of(pso, pbo, pptlBrushOrg, mix);
     if (!target) {

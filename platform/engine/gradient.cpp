@@ -1,6 +1,7 @@
 // EngGradientFill: checking the meshes, the rectangle ramps, and the colour of each pixel on
 // the target, dithered at one bit per pixel.
 #include "engine/gradient.h"
+#include "engine/engine_error.h"
 
 #include <algorithm>
 #include <optional>
@@ -87,11 +88,6 @@ void fill_gradient_rect(const TRIVERTEX& a, const TRIVERTEX& b, bool vertical, c
 
 namespace kt739::engine {
 namespace {
-
-BOOL fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 // Every vertex a mesh names lies inside the array; checked before anything is drawn.
 bool meshes_in_range(ULONG mode, const void* meshes, ULONG count, ULONG vertices) {

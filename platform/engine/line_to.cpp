@@ -13,6 +13,7 @@
 
 #include "engine/brush_fill.h"
 #include "engine/clip_object.h"
+#include "engine/engine_error.h"
 #include "engine/surface_object.h"
 #include "host/engine.h"
 #include "host/kernel.h"
@@ -104,11 +105,6 @@ void walk_line(const line_steps& line, std::int64_t low, std::int64_t high, Run&
         }
         major += line.major_step;
     }
-}
-
-BOOL fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
 }
 
 } // namespace

@@ -1,20 +1,10 @@
 // EngPaint: a brush written through a mix into every pixel of a clip region.
 #include "engine/brush_fill.h"
 #include "engine/clip_object.h"
+#include "engine/engine_error.h"
 #include "engine/surface_object.h"
 #include "host/engine.h"
 #include "host/kernel.h"
-
-namespace kt739::engine {
-namespace {
-
-BOOL fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
-
-} // namespace
-} // namespace kt739::engine
 
 using namespace kt739::engine;
 

@@ -13,20 +13,15 @@ std::optional<path_target> path_target::of(SURFOBJ* pso, BRUSHOBJ* pbo, const PO
         surface != nullptr && surface->is_bitmap() ? surface->view() : std::nullopt;
     const std::optional<mix_rop2s> rop2s = mix_rop2s::of(mix);
     if (!view || !rop2s) {
-        fail_with(ERROR_INVALID_PARAMETER);
+        fail(ERROR_INVALID_PARAMETER);
         return std::nullopt;
     }
     const brush_pattern pattern = brush_pattern::for_target(pbo, *surface, origin);
     if (!pattern.valid() && rop2s->reads_pen(pattern.has_mask())) {
-        fail_with(ERROR_INVALID_PARAMETER);
+        fail(ERROR_INVALID_PARAMETER);
         return std::nullopt;
     }
     return path_target{surface, *view, pattern, *rop2s};
-}
-
-BOOL fail_with(DWORD error) noexcept {
-    SetLastError(error);
-    return FALSE;
 }
 
 fix_box interest_box(const surface_rect& r, std::int64_t margin) {

@@ -6,6 +6,7 @@
 
 #include "engine/brush_fill.h"
 #include "engine/clip_object.h"
+#include "engine/engine_error.h"
 #include "engine/path_flatten.h"
 #include "engine/path_scan.h"
 #include "engine/surface_object.h"
@@ -26,8 +27,6 @@ struct path_target {
     static std::optional<path_target> of(SURFOBJ* pso, BRUSHOBJ* pbo, const POINTL* origin,
                                          MIX mix) noexcept;
 };
-
-BOOL fail_with(DWORD error) noexcept;
 
 class path_object;
 
@@ -61,7 +60,7 @@ BOOL draw_clipped(const path_target& target, const CLIPOBJ* pco, Draw&& draw) no
         clipping_blitter clipped(clip, target.view.size(), brush);
         draw(static_cast<span_blitter&>(clipped), *visible);
     } catch (const std::bad_alloc&) {
-        return fail_with(ERROR_NOT_ENOUGH_MEMORY);
+        return fail(ERROR_NOT_ENOUGH_MEMORY);
     }
     target.surface->note_changed();
     return TRUE;

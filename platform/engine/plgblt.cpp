@@ -1,6 +1,7 @@
 // EngPlgBlt: the parallelogram's inverse mapping in exact 128-bit integer arithmetic, walked
 // row by row over the clip's spans, with nearest samples or averaged boxes of the source.
 #include "engine/plgblt.h"
+#include "engine/engine_error.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,11 +20,6 @@ namespace {
 
 // Products of 28.4 coordinates and source sizes need more than 64 bits.
 __extension__ using wide = __int128;
-
-BOOL fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 bool valid_mode(ULONG mode) {
     return mode == BLACKONWHITE || mode == WHITEONBLACK || mode == COLORONCOLOR || mode == HALFTONE;

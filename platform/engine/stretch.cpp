@@ -2,6 +2,7 @@
 // of the mode, and writing them to the target through the clip or, for other ROP4s and for a
 // source that shares the target's bits, into a scratch bitmap that EngBitBlt then applies.
 #include "engine/stretch.h"
+#include "engine/engine_error.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,11 +16,6 @@
 
 namespace kt739::engine {
 namespace {
-
-BOOL fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 bool valid_mode(ULONG mode) {
     return mode == BLACKONWHITE || mode == WHITEONBLACK || mode == COLORONCOLOR || mode == HALFTONE;

@@ -54,7 +54,7 @@ BOOL stroke_geometric(const path_target& target, const path_object& path, const 
     const xform_matrix m = xform_of(pxo);
     const double width = std::abs(static_cast<double>(line.elWidth.e));
     if (!finite(m) || !std::isfinite(width)) {
-        return fail_with(ERROR_INVALID_PARAMETER);
+        return fail(ERROR_INVALID_PARAMETER);
     }
     stroke_pen pen;
     pen.m11 = m.m11;
@@ -112,7 +112,7 @@ KT_EXPORT BOOL APIENTRY EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, 
                                       MIX mix) {
     const path_object* path = find_path(ppo);
     if (path == nullptr || plineattrs == nullptr) {
-        return fail_with(ERROR_INVALID_PARAMETER);
+        return fail(ERROR_INVALID_PARAMETER);
     }
     const std::optional<path_target> target = path_target::of(pso, pbo, pptlBrushOrg, mix);
     if (!target) {
@@ -128,7 +128,7 @@ KT_EXPORT BOOL APIENTRY EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ
                                              POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions) {
     const path_object* path = find_path(ppo);
     if (path == nullptr || plineattrs == nullptr) {
-        return fail_with(ERROR_INVALID_PARAMETER);
+        return fail(ERROR_INVALID_PARAMETER);
     }
     const std::optional<path_target> fill = path_target::of(pso, pboFill, pptlBrushOrg, mixFill);
     if (!fill) {

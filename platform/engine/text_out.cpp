@@ -7,6 +7,7 @@
 
 #include "engine/brush_fill.h"
 #include "engine/clip_object.h"
+#include "engine/engine_error.h"
 #include "engine/font_object.h"
 #include "engine/string_object.h"
 #include "engine/surface_object.h"
@@ -15,11 +16,6 @@
 
 namespace kt739::engine {
 namespace {
-
-BOOL fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 // Clamping both edges keeps a rectangle's overlap with any surface exact, since surfaces lie
 // inside the LONG range.

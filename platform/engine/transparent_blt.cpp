@@ -5,17 +5,13 @@
 #include "engine/alpha_blend.h"
 #include "engine/bitblt_job.h"
 #include "engine/clip_object.h"
+#include "engine/engine_error.h"
 #include "engine/surface_object.h"
 #include "host/engine.h"
 #include "host/kernel.h"
 
 namespace kt739::engine {
 namespace {
-
-BOOL fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 bool inside(const RECTL& r, const bitmap_view& view) {
     return r.left >= 0 && r.top >= 0 && r.right <= view.width() && r.bottom <= view.height();

@@ -355,12 +355,7 @@ text_face device_context::submit_text(const char* name, LONG x, LONG y, const fo
         bad_argument(name, "a font of " + decimal(font.points) + " points at " +
                                std::to_string(dpi) + " dots per inch cannot be drawn");
     }
-    engine::font_request request;
-    request.family = font.family;
-    request.weight = font.bold ? 700 : 400;
-    request.italic = font.italic;
-    request.pixel_size = engine::pixels_for_points(font.points, dpi);
-    request.resolution = dpi;
+    const engine::font_request request = font_request_for(font, dpi);
     SetLastError(ERROR_SUCCESS);
     engine::object_ptr<engine::font_object> made = engine::make_font(request);
     if (!made) {

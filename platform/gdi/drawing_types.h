@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/font_object.h"
 #include "host/ddi_types.h"
 
 namespace kt739::gdi {
@@ -79,5 +80,16 @@ struct text_face {
     // Empty, or a sentence for the user when the family asked for was not found.
     std::string note;
 };
+
+// What the engine is asked for to draw with a font at the device's resolution.
+inline engine::font_request font_request_for(const font_spec& font, LONG dpi) {
+    engine::font_request request;
+    request.family = font.family;
+    request.weight = font.bold ? 700 : 400;
+    request.italic = font.italic;
+    request.pixel_size = engine::pixels_for_points(font.points, dpi);
+    request.resolution = dpi;
+    return request;
+}
 
 } // namespace kt739::gdi
