@@ -4,8 +4,8 @@
 # photo for comparison. Reports the median wall time of several runs and the peak resident
 # memory. Run, not asserted.
 #   bench/print_bench.sh [BUILD_DIR] [RUNS]     default build/ and 11 runs
-# Needs python3 (to make the photo) and /usr/bin/time; hyperfine is used for the times when
-# installed, and ImageMagick's convert for the comparison when installed.
+# Needs python3 (to make the photo and time the runs) and /usr/bin/time (for the peak memory);
+# ImageMagick's convert for the comparison when installed.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -57,22 +57,36 @@ for _ in $(seq 10); do
     ten+=("$work/photo.png")
 done
 
-# Median wall seconds of a command over the runs.
+# Median wall seconds of a command over the runs, after two runs not counted.
 median_seconds() {
-    if command -v hyperfine >/dev/null; then
-        hyperfine --runs "$runs" --warmup 2 --style none --export-json "$work/h.json" \
-            -- "$(printf '%q ' "$@")" >/dev/null
-        python3 -c 'import json,sys; print("%.4f" % json.load(open(sys.argv[1]))["results"][0]["median"])' \
-            "$work/h.json"
-        return
-    fi
-    local times=()
-    "$@" >/dev/null 2>&1
-    for _ in $(seq "$runs"); do
-        /usr/bin/time -f '%e' -o "$work/t" "$@" >/dev/null 2>&1
-        times+=("$(cat "$work/t")")
-    done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+    python3 - "$runs" "$@" <<'PY'
+import statistics, subprocess, sys, time
+runs, command = int(sys.argv[1]), sys.argv[2:]
+times = []
+for i in range(runs + 2):
+    start = time.perf_counter()
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    if i >= 2:
+        times.append(time.perf_counter() - start)
+print("%.5f" % statistics.median(times))
+PY
+}
+
+# The median over the runs of A's wall time over B's, the two run in turn so that both see the
+# same machine.
+median_ratio() {
+    python3 - "$runs" "$@" <<'PY'
+import statistics, subprocess, sys, time
+runs = int(sys.argv[1])
+split = sys.argv.index("--vs")
+a, b = sys.argv[2:split], sys.argv[split + 1:]
+def wall(command):
+    start = time.perf_counter()
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - start
+wall(a), wall(b)
+print("%.3f" % statistics.median(wall(a) / wall(b) for _ in range(runs)))
+PY
 }
 
 peak_kib() {
@@ -98,6 +112,9 @@ for mode in 0 1 2 3; do
 done
 report "10 photo cards, ColorMode 3" "$kt739" print "${ten[@]}" -o "$work/out.prn"
 if [[ -x /usr/bin/convert ]]; then
-    report "ImageMagick ordered dither" /usr/bin/convert "$work/photo.png" -colorspace Gray \
-        -ordered-dither o8x8 -depth 1 "GRAY:$work/out.raw"
+    magick=(/usr/bin/convert "$work/photo.png" -colorspace Gray -ordered-dither o8x8 -depth 1
+        "GRAY:$work/out.raw")
+    report "ImageMagick ordered dither" "${magick[@]}"
+    echo "photo with the default settings over ImageMagick, run in turn: median ratio" \
+        "$(median_ratio "$kt739" print "$work/photo.png" -o "$work/out.prn" --vs "${magick[@]}")"
 fi

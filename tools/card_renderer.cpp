@@ -121,7 +121,7 @@ bool card_renderer::copies_unscaled(const image_placement& placement) const {
            height == placement.source.bottom - placement.source.top;
 }
 
-card_renderer::card_renderer(gdi::device_context& dc, const image_loader& images, warning_sink warn)
+card_renderer::card_renderer(gdi::device_context& dc, image_source& images, warning_sink warn)
     : dc_(dc), images_(images), warn_(std::move(warn)), space_(card_space::of(dc)) {}
 
 void card_renderer::draw(const card& card) {

@@ -14,6 +14,14 @@
 
 namespace kt739::tools {
 
+// What a card's image elements are drawn from.
+class image_source {
+  public:
+    virtual ~image_source() = default;
+    // input_error naming the file when it cannot be read or decoded.
+    virtual decoded_image load(const std::filesystem::path& path) = 0;
+};
+
 // Where images come from: files, and the program's own for the built-in card.
 class image_loader {
   public:
@@ -59,7 +67,7 @@ using warning_sink = std::function<void(const std::string&)>;
 
 class card_renderer {
   public:
-    card_renderer(gdi::device_context& dc, const image_loader& images, warning_sink warn = {});
+    card_renderer(gdi::device_context& dc, image_source& images, warning_sink warn = {});
 
     // Draws every element of the card in order into the open page. input_error naming the
     // element for an image that cannot be read, output_error when the front refuses a call.
@@ -81,7 +89,7 @@ class card_renderer {
     bool copies_unscaled(const image_placement& placement) const;
 
     gdi::device_context& dc_;
-    const image_loader& images_;
+    image_source& images_;
     warning_sink warn_;
     std::set<std::string> warned_families_;
     card_space space_;

@@ -6,6 +6,7 @@
 
 #include "command_error.h"
 #include "gdi/device_context.h"
+#include "images_ahead.h"
 
 namespace kt739::tools {
 namespace {
@@ -33,18 +34,25 @@ class job {
                                    ? card_orientation::landscape
                                    : card_orientation::portrait) {}
 
+    // The images of the first card decode while the device is enabled, and those of each next
+    // card while the current one is drawn and sent.
     void run(std::span<const card> cards, const std::u16string& document,
              const card_progress& progress) {
+        images_ahead ahead(images_);
+        ahead.start(cards.front());
         for (std::size_t i = 0; i < cards.size(); ++i) {
             if (progress) {
                 progress(i + 1, cards.size());
+            }
+            if (i + 1 < cards.size()) {
+                ahead.start(cards[i + 1]);
             }
             prepare(cards[i]);
             if (!dc_->in_document()) {
                 dc_->start_doc(document);
             }
             dc_->start_page();
-            card_renderer(*dc_, images_, warn_).draw(cards[i]);
+            card_renderer(*dc_, ahead, warn_).draw(cards[i]);
             dc_->end_page();
         }
         dc_->end_doc();

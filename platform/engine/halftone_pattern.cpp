@@ -32,6 +32,12 @@ constexpr ULONG cache_filled = 0x01000000;
 
 halftone_quantizer::halftone_quantizer(const target_colours& colours) : colours_(colours) {
     if (!colours.is_indexed()) {
+        const palette* pal = colours.colours();
+        if (pal == nullptr || pal->mode() == PAL_RGB) {
+            direct_ = direct_order::red_first;
+        } else if (pal->mode() == PAL_BGR) {
+            direct_ = direct_order::blue_first;
+        }
         return;
     }
     const ULONG count = std::min<ULONG>(colours.entry_count(), index_mask(colours.format()) + 1);
@@ -80,7 +86,7 @@ halftone_quantizer::halftone_quantizer(const target_colours& colours) : colours_
     }
 }
 
-ULONG halftone_quantizer::colour_index(ULONG rgb) const {
+ULONG halftone_quantizer::searched_index(ULONG rgb) const {
     rgb &= 0x00FFFFFF;
     if (!colours_.is_indexed()) {
         return colours_.nearest_index(rgb);

@@ -86,7 +86,18 @@ class halftone_quantizer {
 
     // Colour target: the colour's nearest index (the colour itself on a target without a
     // palette of entries).
-    ULONG colour_index(ULONG rgb) const;
+    ULONG colour_index(ULONG rgb) const {
+        switch (direct_) {
+        case direct_order::red_first:
+            return rgb & index_mask(colours_.format());
+        case direct_order::blue_first:
+            return make_rgb(blue_of(rgb), green_of(rgb), red_of(rgb)) &
+                   index_mask(colours_.format());
+        case direct_order::other:
+            break;
+        }
+        return searched_index(rgb);
+    }
 
   private:
     struct bracket {
@@ -95,6 +106,11 @@ class halftone_quantizer {
         ULONG low_fine = 0; // the lower gray as a fine level
         ULONG span = 0;     // upper gray minus lower gray; 0: no dithering
     };
+    // Targets whose indices are the colour's bytes in one order or the other are answered
+    // without a search.
+    enum class direct_order { other, red_first, blue_first };
+    ULONG searched_index(ULONG rgb) const;
+
     struct cache_slot {
         ULONG key = 0; // the colour with bit 24 set once filled
         ULONG index = 0;
@@ -102,6 +118,7 @@ class halftone_quantizer {
 
     target_colours colours_;
     bool gray_ = false;
+    direct_order direct_ = direct_order::other;
     std::array<bracket, 256> brackets_{};
     // Nearest-entry searches, remembered per colour; a quantizer serves one drawing call.
     mutable std::array<cache_slot, 256> cache_{};

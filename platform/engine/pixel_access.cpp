@@ -71,10 +71,18 @@ void fill_bits(BYTE* row, LONG x0, LONG x1, bool set) {
 
 void fill_bytes(BYTE* row, LONG x0, LONG x1, int bytes, ULONG index) {
     BYTE pattern[4];
+    bool uniform = true;
     for (int i = 0; i < bytes; ++i) {
         pattern[i] = static_cast<BYTE>(index >> (8 * i));
+        uniform = uniform && pattern[i] == pattern[0];
     }
     BYTE* p = row + static_cast<std::ptrdiff_t>(x0) * bytes;
+    // White and black, the usual fills, have every byte alike.
+    if (uniform) {
+        std::memset(p, pattern[0],
+                    static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(bytes));
+        return;
+    }
     for (LONG x = x0; x < x1; ++x, p += bytes) {
         std::memcpy(p, pattern, static_cast<std::size_t>(bytes));
     }

@@ -4,7 +4,9 @@
 #include "engine/stretch.h"
 #include "engine/engine_error.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "engine/bitblt.h"
@@ -64,26 +66,54 @@ struct stretch_plan {
     surface_rect visible;
 };
 
+// Pixels a .. b - 1 of a 1-bit row from values[0 ..], eight to a byte: the bits of a byte are
+// gathered and stored together, keeping the pixels of its first and last bytes outside the span.
+void write_bits(BYTE* row, LONG a, LONG b, const ULONG* values) {
+    LONG x = a;
+    while (x < b) {
+        const LONG byte_end = std::min<LONG>((x | 7) + 1, b);
+        BYTE bits = 0;
+        BYTE mask = 0;
+        for (; x < byte_end; ++x) {
+            const BYTE bit = static_cast<BYTE>(0x80u >> (x & 7));
+            mask = static_cast<BYTE>(mask | bit);
+            if ((*values++ & 1u) != 0) {
+                bits = static_cast<BYTE>(bits | bit);
+            }
+        }
+        BYTE& target = row[(x - 1) >> 3];
+        target = static_cast<BYTE>((target & ~mask) | bits);
+    }
+}
+
 // Pixels a .. b - 1 of a target row from values[0 ..], skipping those whose draw flag is 0.
 void write_span(BYTE* row, LONG a, LONG b, pixel_format format, const ULONG* values,
                 const BYTE* draw) {
-    for (LONG x = a; x < b; ++x, ++values) {
-        if (draw != nullptr && *draw++ == 0) {
-            continue;
-        }
+    if (draw == nullptr) {
         switch (format) {
-        case pixel_format::bpp1: {
-            const BYTE bit = static_cast<BYTE>(0x80u >> (x & 7));
-            BYTE& byte = row[x >> 3];
-            byte = static_cast<BYTE>((*values & 1u) != 0 ? byte | bit : byte & ~bit);
+        case pixel_format::bpp1:
+            write_bits(row, a, b, values);
+            return;
+        case pixel_format::bpp8:
+            for (LONG x = a; x < b; ++x) {
+                row[x] = static_cast<BYTE>(*values++);
+            }
+            return;
+        case pixel_format::bpp24:
+            for (BYTE* p = row + std::ptrdiff_t{a} * 3; p != row + std::ptrdiff_t{b} * 3; p += 3) {
+                const ULONG value = *values++;
+                p[0] = static_cast<BYTE>(value);
+                p[1] = static_cast<BYTE>(value >> 8);
+                p[2] = static_cast<BYTE>(value >> 16);
+            }
+            return;
+        case pixel_format::bpp32:
             break;
         }
-        case pixel_format::bpp8:
-            row[x] = static_cast<BYTE>(*values);
-            break;
-        default:
+    }
+    for (LONG x = a; x < b; ++x, ++values) {
+        if (draw == nullptr || *draw++ != 0) {
             write_index(row, x, format, *values);
-            break;
         }
     }
 }
@@ -167,6 +197,52 @@ BOOL write_through_rop(const stretch_plan& plan, stretch_rows& rows, const mask_
     return bit_blt(blit).result;
 }
 
+// Whether the source's bytes already are the target's: 24-bit pixels on both sides meaning their
+// colours in the same byte order.
+bool same_colour_bytes(const colour_meanings& meanings) {
+    auto order = [](const target_colours& colours) {
+        const palette* pal = colours.colours();
+        if (colours.format() != pixel_format::bpp24) {
+            return 0;
+        }
+        if (pal == nullptr || pal->mode() == PAL_RGB) {
+            return 1;
+        }
+        return pal->mode() == PAL_BGR ? 2 : 0;
+    };
+    const int source = order(meanings.source);
+    return source != 0 && source == order(meanings.target);
+}
+
+// A halftoning stretch at one to one of unadjusted colours onto a colour target changes no
+// pixel: each visible span is the source's bytes. True when the request was such a copy.
+bool copied_unchanged(const stretch_plan& plan) {
+    const stretch_request& r = plan.request;
+    if (r.mode != HALFTONE || !plan.x.one_to_one() || !plan.y.one_to_one() ||
+        !colour_adjustment::of(r.adjustment).is_identity() ||
+        !same_colour_bytes(meanings_of(plan.source, plan.target, r.xlate))) {
+        return false;
+    }
+    const bitmap_view& target = plan.target_view;
+    const clip_view clip(plan.request.clip);
+    bool drew = false;
+    for (LONG y = plan.visible.top(); y < plan.visible.bottom(); ++y) {
+        const BYTE* source_row = plan.source_view.row(plan.y.nearest(y));
+        BYTE* row = target.row(y);
+        clip.for_each_span(y, plan.visible.left(), plan.visible.right(), target.size(),
+                           [&](LONG a, LONG b) {
+                               std::memcpy(row + std::ptrdiff_t{a} * 3,
+                                           source_row + std::ptrdiff_t{plan.x.nearest(a)} * 3,
+                                           static_cast<std::size_t>(b - a) * 3);
+                               drew = true;
+                           });
+    }
+    if (drew) {
+        plan.target.note_changed();
+    }
+    return true;
+}
+
 // Makes the rows of the request's mode and hands them to draw.
 template <class Draw> BOOL with_rows(const stretch_plan& plan, Draw&& draw) {
     const stretch_request& r = plan.request;
@@ -199,6 +275,9 @@ BOOL draw(const stretch_plan& plan) {
     const mask_rows* mask_ptr = mask ? &*mask : nullptr;
     const bool plain = r.rop4 == 0xCCCC || (mask_ptr != nullptr && r.rop4 == rop4_masked_copy);
     const bool direct = plain && !shares_bits(plan.source_view, plan.target_view);
+    if (direct && mask_ptr == nullptr && copied_unchanged(plan)) {
+        return TRUE;
+    }
     return with_rows(plan, [&](stretch_rows& rows) {
         if (direct) {
             write_direct(plan, rows, mask_ptr);

@@ -38,6 +38,7 @@ halftone_rows::halftone_rows(const bitmap_view& source, const colour_meanings& m
     for (LONG t = x0; t < x1; ++t) {
         columns_.push_back(x.footprint(t));
         column_inverses_.push_back(1.0 / columns_.back().total);
+        single_columns_ = single_columns_ && columns_.back().first == columns_.back().last;
     }
     // Footprints move one way along the row, forwards or (mirrored) backwards.
     read_lo_ = std::min(columns_.front().first, columns_.back().first);
@@ -123,8 +124,32 @@ void halftone_rows::finish(LONG y, double row_total, std::span<ULONG> out) {
     }
 }
 
+void halftone_rows::produce_single(LONG y, LONG row, std::span<ULONG> out) {
+    levels_.read_row(row, read_lo_, read_hi_, row_levels_.data());
+    const BYTE* levels = row_levels_.data();
+    const axis_footprint* column = columns_.data();
+    if (quantizer_.is_gray()) {
+        const BYTE* thresholds = phase_.row(y);
+        std::size_t cell = phase_.column(x0_);
+        for (ULONG& value : out) {
+            const ULONG level = levels[(column++)->first - read_lo_];
+            value = quantizer_.gray_index(level * fine_levels, thresholds[cell]);
+            cell = (cell + 1) % halftone_side;
+        }
+        return;
+    }
+    for (ULONG& value : out) {
+        const BYTE* p = levels + static_cast<std::size_t>((column++)->first - read_lo_) * 3;
+        value = quantizer_.colour_index(make_rgb(p[0], p[1], p[2]));
+    }
+}
+
 void halftone_rows::produce(LONG y, std::span<ULONG> out) {
     const axis_footprint rows = y_.footprint(y);
+    if (single_columns_ && rows.first == rows.last) {
+        produce_single(y, rows.first, out);
+        return;
+    }
     std::fill(sums_.begin(), sums_.end(), 0.0);
     add_row(rows.first, rows.first_weight);
     if (rows.last != rows.first) {

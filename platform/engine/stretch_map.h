@@ -46,6 +46,9 @@ class stretch_axis {
     // The ordered source rectangle's first pixel.
     LONG source_lo() const { return s_lo_; }
     bool shrinks() const { return sw_ > dw_; }
+    // Each target pixel shows one source pixel, in the same order: nearest(t) is t plus a
+    // constant.
+    bool one_to_one() const { return sw_ == dw_ && !mirrored_; }
 
     // For a drawn target pixel t: the source pixel under its centre.
     LONG nearest(LONG t) const;

@@ -76,6 +76,9 @@ class halftone_rows final : public stretch_rows {
     const double* filtered(LONG row);
     template <std::size_t Channels> void filter(double* out) const;
     void add_row(LONG row, double weight);
+    // A target row whose every pixel lies within one source pixel (1:1 and enlargements): the
+    // mean is that pixel's level, so no sums are needed.
+    void produce_single(LONG y, LONG row, std::span<ULONG> out);
     template <std::size_t Channels> void finish(LONG y, double row_total, std::span<ULONG> out);
 
     struct cached_row {
@@ -91,6 +94,7 @@ class halftone_rows final : public stretch_rows {
     LONG x0_;
     std::size_t channels_;
     engine_vector<axis_footprint> columns_;
+    bool single_columns_ = true;            // every column's footprint is one source pixel
     engine_vector<double> column_inverses_; // 1 / total of each column's footprint
     LONG read_lo_ = 0;                      // source columns any visible column covers
     LONG read_hi_ = 0;

@@ -405,6 +405,49 @@ TEST_F(StretchTest, HalftoneAtScaleOneKeepsEveryColourThroughATranslation) {
     }
 }
 
+// At one to one a 24-bit target shows each source pixel's own colour, whichever byte order
+// either side's palette gives, and only inside the clip.
+TEST_F(StretchTest, HalftoneAtScaleOneOnto24BitsKeepsColoursAcrossByteOrdersAndClips) {
+    const ULONG orders[] = {0, PAL_RGB, PAL_BGR};
+    std::mt19937 rng(12);
+    for (ULONG from : orders) {
+        for (ULONG to : orders) {
+            for (bool clipped : {false, true}) {
+                stretch_scene s(BMF_24BPP, {29, 13}, BMF_24BPP, {31, 17}, false, rng);
+                if (from != 0 || to != 0) {
+                    s.source_palette = palette_handle(
+                        EngCreatePalette(from != 0 ? from : PAL_RGB, 0, nullptr, 0, 0, 0));
+                    s.target_palette = palette_handle(
+                        EngCreatePalette(to != 0 ? to : PAL_RGB, 0, nullptr, 0, 0, 0));
+                    s.xlate = make_xlate(s.source_palette.get(), s.target_palette.get());
+                }
+                const region shape = region::from_rects(
+                    std::vector<RECTL>{{2, 1, 9, 12}, {12, 3, 27, 5}, {5, 8, 24, 11}});
+                const object_ptr<clip_object> clip = make_clip(shape);
+                ASSERT_TRUE(clip);
+                const RECTL d{-1, 0, 25, 12};
+                const RECTL src{3, 4, 29, 16};
+                const raster source = s.source.snapshot();
+                const raster before = s.target.snapshot();
+                ASSERT_TRUE(s.stretch(d, src, HALFTONE, clipped ? &clip->co : nullptr));
+                const raster after = s.target.snapshot();
+                for (LONG y = 0; y < after.height; ++y) {
+                    for (LONG x = 0; x < after.width; ++x) {
+                        const bool drawn =
+                            x >= 0 && x < 25 && y < 12 && (!clipped || shape.contains(x, y));
+                        const ULONG expected =
+                            drawn ? colour_of(s.source_palette, source, source.get(x + 4, y + 4))
+                                  : colour_of(s.target_palette, before, before.get(x, y));
+                        ASSERT_EQ(colour_of(s.target_palette, after, after.get(x, y)), expected)
+                            << "pixel (" << x << ", " << y << "), palettes " << from << " to " << to
+                            << (clipped ? ", clipped" : "");
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(StretchTest, HalftoneOnto24BitsAveragesTheExactShareOfEverySourcePixel) {
     struct scale_case {
         LONG sw, sh, dw, dh;

@@ -58,14 +58,31 @@ std::vector<std::uint8_t> gray_ramp(int width, int height) {
     return rgb;
 }
 
-std::string refusal(std::span<const std::uint8_t> bytes) {
+template <class Decode> std::string refusal_of(Decode decode) {
     try {
-        decode_image(bytes, "image");
+        decode();
     } catch (const command_error& error) {
         EXPECT_EQ(error.status(), exit_status::bad_input);
         return error.what();
     }
     return "no error";
+}
+
+void write_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+}
+
+// The refusal of the bytes decoded from memory, checked to be the same when a file holds them.
+std::string refusal(std::span<const std::uint8_t> bytes) {
+    const std::string from_memory = refusal_of([&] { decode_image(bytes, "image"); });
+    const scratch_folder folder;
+    const std::filesystem::path path = folder / "image";
+    write_bytes(path, bytes);
+    EXPECT_EQ(refusal_of([&] { read_image(path); }), path.string() + from_memory.substr(5));
+    return from_memory;
 }
 
 TEST(ImageFile, PngPixelsArriveRedFirst) {
@@ -94,7 +111,11 @@ TEST(ImageFile, PngAlphaIsPremultiplied) {
 
 TEST(ImageFile, JpegDecodesCloseToItsPixels) {
     const std::vector<std::uint8_t> rgb = gray_ramp(32, 16);
-    const decoded_image image = decode_image(encode_jpeg(32, 16, rgb), "ramp.jpg");
+    const std::vector<std::uint8_t> jpeg = encode_jpeg(32, 16, rgb);
+    const decoded_image image = decode_image(jpeg, "ramp.jpg");
+    const scratch_folder folder;
+    write_bytes(folder / "ramp.jpg", jpeg);
+    const decoded_image from_file = read_image(folder / "ramp.jpg");
     EXPECT_EQ(image.size().cx, 32);
     EXPECT_EQ(image.size().cy, 16);
     const engine::bitmap_view view = image.pixels.view();
@@ -109,6 +130,11 @@ TEST(ImageFile, JpegDecodesCloseToItsPixels) {
         }
     }
     EXPECT_LT(worst, 24);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            ASSERT_EQ(from_file.pixels.view().pixel(x, y), view.pixel(x, y));
+        }
+    }
 }
 
 TEST(ImageFile, TruncatedPngIsCorrupt) {
