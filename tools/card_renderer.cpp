@@ -162,7 +162,17 @@ void card_renderer::draw_shape(const gdi::path& shape, const shape_style& style,
 }
 
 void card_renderer::draw_kind(const element& where, const image_element& image) {
-    const decoded_image pixels = images_.load(image.source);
+    const decoded_image pixels = [&] {
+        try {
+            return images_.load(image.source);
+        } catch (const command_error& error) {
+            // An image given as a card is named after its file, which the message opens with.
+            if (where.where.starts_with(image.source.string())) {
+                throw;
+            }
+            throw command_error(error.status(), where.where + ": " + error.what());
+        }
+    }();
     const bool rotated = std::fmod(image.rotate, 360.0) != 0;
     if (pixels.has_alpha && (rotated || image.transparent)) {
         throw input_error(where.where + ": " + image.source.string() +

@@ -144,10 +144,11 @@ bool run_jpeg(jpeg_reader& reader, const image_bytes& bytes, std::optional<decod
         jpeg_mem_src(&info, bytes.memory.data(), static_cast<unsigned long>(bytes.memory.size()));
     }
     jpeg_read_header(&info, TRUE);
+    // Before decompressing: a progressive image is buffered whole as it starts.
+    check_size(info.image_width, info.image_height, name);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&info);
-    check_size(info.output_width, info.output_height, name);
     out.emplace(decoded_image{make_bitmap(info.output_width, info.output_height, false, name)});
     const engine::bitmap_view view = out->pixels.view();
     if (cmyk) {

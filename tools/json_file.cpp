@@ -22,6 +22,35 @@ std::string parse_detail(const std::string& message) {
     return colon == std::string::npos ? message : message.substr(colon + 2);
 }
 
+// Deeper nesting than any layout or printer file has would only cost memory: nlohmann builds
+// every level before it finds anything wrong.
+constexpr std::size_t max_json_depth = 100;
+
+// The offset of the bracket that opens level max_json_depth + 1, if any; strings are skipped.
+std::optional<std::size_t> too_deep_at(std::string_view text) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_json_depth) {
+                return i;
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path) {
@@ -61,6 +90,12 @@ text_position position_of(std::string_view text, std::size_t offset) {
 }
 
 nlohmann::json parse_json(std::string_view text, const std::string& name) {
+    if (const std::optional<std::size_t> at = too_deep_at(text)) {
+        const text_position place = position_of(text, *at);
+        throw input_error(name + ":" + std::to_string(place.line) + ":" +
+                          std::to_string(place.column) + ": nested more than " +
+                          std::to_string(max_json_depth) + " levels deep");
+    }
     try {
         return nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::parse_error& error) {
@@ -68,6 +103,12 @@ nlohmann::json parse_json(std::string_view text, const std::string& name) {
         const text_position at = position_of(text, error.byte == 0 ? 0 : error.byte - 1);
         throw input_error(name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
                           ": " + parse_detail(error.what()));
+    } catch (const nlohmann::json::out_of_range& error) {
+        // A number too large for a double; nlohmann names the number but not its place.
+        const std::string message = error.what();
+        const std::size_t head = message.find("] ");
+        throw input_error(name + ": " +
+                          (head == std::string::npos ? message : message.substr(head + 2)));
     }
 }
 

@@ -1,8 +1,10 @@
 // The layout reader: JSON to cards and elements, every property checked.
 #include "layout_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <sstream>
 
 #include "command_error.h"
 #include "json_file.h"
@@ -11,6 +13,34 @@ namespace kt739::tools {
 namespace {
 
 constexpr int max_copies = 9999;
+// Beyond these a layout is not a card any more, and drawing it would take minutes.
+constexpr std::size_t max_text_characters = 10000;
+constexpr std::size_t max_polygon_points = 10000;
+constexpr std::size_t max_path_segments = 10000;
+constexpr std::uintmax_t max_layout_bytes = 16 << 20;
+// Every glyph of a text is rendered whole, on the card or not, in time and memory that grow
+// with the square of the size.
+constexpr double max_font_mm = 100;
+
+std::string number_text(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+length checked_length(const json_object& object, std::string_view key, const length& value,
+                      bool non_negative) {
+    const double mm = in_millimetres(value);
+    if (non_negative && mm < 0) {
+        object.fail(key, "must not be negative");
+    }
+    if (!(std::fabs(mm) <= max_length_mm)) {
+        object.fail(key, (non_negative ? "must be at most "
+                                       : "must be from -" + number_text(max_length_mm) + " to ") +
+                             number_text(max_length_mm) + " mm, not " + length_text(value));
+    }
+    return value;
+}
 
 template <typename Value>
 std::optional<Value> read_choice(const json_object& object, std::string_view key,
@@ -36,21 +66,24 @@ std::optional<card_orientation> read_orientation(const json_object& object) {
         {{"portrait", card_orientation::portrait}, {"landscape", card_orientation::landscape}});
 }
 
-std::optional<length> length_value(const json_object& object, std::string_view key,
-                                   const nlohmann::json& value) {
+// A length as written, checked to lie within reach (and not below zero for sizes).
+length length_value(const json_object& object, std::string_view key, const nlohmann::json& value,
+                    bool non_negative = false) {
+    std::optional<length> result;
     if (value.is_number()) {
-        return millimetres(value.get<double>());
-    }
-    if (value.is_string()) {
-        if (const auto parsed = parse_length(value.get<std::string>())) {
-            return parsed;
+        result = millimetres(value.get<double>());
+    } else if (value.is_string()) {
+        result = parse_length(value.get<std::string>());
+        if (!result) {
+            object.fail(key, "\"" + value.get<std::string>() +
+                                 "\" is not a length: a number followed by mm, dot or pt");
         }
-        object.fail(key, "\"" + value.get<std::string>() +
-                             "\" is not a length: a number followed by mm, dot or pt");
+    } else {
+        object.fail(key, "must be a number of millimetres or a string such as \"3.5mm\", "
+                         "\"120dot\" or \"10pt\", not " +
+                             json_type_name(value));
     }
-    object.fail(key, "must be a number of millimetres or a string such as \"3.5mm\", "
-                     "\"120dot\" or \"10pt\", not " +
-                         json_type_name(value));
+    return checked_length(object, key, *result, non_negative);
 }
 
 std::optional<length> read_length(const json_object& object, std::string_view key,
@@ -59,11 +92,7 @@ std::optional<length> read_length(const json_object& object, std::string_view ke
     if (value == nullptr) {
         return std::nullopt;
     }
-    const std::optional<length> result = length_value(object, key, *value);
-    if (non_negative && result->value < 0) {
-        object.fail(key, "must not be negative");
-    }
-    return result;
+    return length_value(object, key, *value, non_negative);
 }
 
 length required_length(const json_object& object, std::string_view key, bool non_negative = false) {
@@ -145,6 +174,16 @@ text_element read_text(const json_object& object) {
         object.fail("text", "is required");
     }
     text.text = *content;
+    // UTF-8 continuation bytes do not start a character.
+    const std::size_t characters =
+        std::size_t(std::count_if(content->begin(), content->end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+    if (characters > max_text_characters) {
+        object.fail("text", "has " + std::to_string(characters) +
+                                " characters, above the limit of " +
+                                std::to_string(max_text_characters));
+    }
     text.at = {read_length(object, "x").value_or(length{}),
                read_length(object, "y").value_or(length{})};
     text.width = read_length(object, "width", true);
@@ -157,9 +196,13 @@ text_element read_text(const json_object& object) {
     if (const nlohmann::json* size = object.find("size")) {
         // A bare number is in points, as type sizes are.
         text.size = size->is_number() ? length{size->get<double>(), length_unit::pt}
-                                      : *length_value(object, "size", *size);
+                                      : length_value(object, "size", *size);
         if (text.size.value <= 0) {
             object.fail("size", "must be above zero");
+        }
+        if (!(in_millimetres(text.size) <= max_font_mm)) {
+            object.fail("size", "must be at most " + number_text(max_font_mm) + " mm, not " +
+                                    length_text(text.size));
         }
     }
     text.bold = object.boolean("bold").value_or(false);
@@ -183,7 +226,7 @@ layout_point point_value(const json_object& object, const nlohmann::json& value,
     if (!value.is_array() || value.size() != 2) {
         object.fail(key, "must be a pair [x, y]");
     }
-    return {*length_value(object, key, value[0]), *length_value(object, key, value[1])};
+    return {length_value(object, key, value[0]), length_value(object, key, value[1])};
 }
 
 polygon_element read_polygon(const json_object& object) {
@@ -191,6 +234,11 @@ polygon_element read_polygon(const json_object& object) {
     const nlohmann::json* points = object.find("points");
     if (points == nullptr || !points->is_array() || points->size() < 3) {
         object.fail("points", "is required: an array of at least three [x, y] pairs");
+    }
+    if (points->size() > max_polygon_points) {
+        object.fail("points", "has " + std::to_string(points->size()) +
+                                  " points, above the limit of " +
+                                  std::to_string(max_polygon_points));
     }
     for (std::size_t i = 0; i < points->size(); ++i) {
         polygon.points.push_back(point_value(object, (*points)[i], i));
@@ -218,6 +266,19 @@ path_element read_path(const json_object& object) {
         path.steps = parse_svg_path(*data);
     } catch (const path_syntax_error& error) {
         object.fail("d", "at character " + std::to_string(error.at() + 1) + ": " + error.what());
+    }
+    if (path.steps.size() > max_path_segments) {
+        object.fail("d", "has " + std::to_string(path.steps.size()) +
+                             " segments, above the limit of " + std::to_string(max_path_segments));
+    }
+    for (const path_step& step : path.steps) {
+        for (const path_point& p : {step.c1, step.c2, step.to}) {
+            if (!(std::fabs(p.x) <= max_length_mm && std::fabs(p.y) <= max_length_mm)) {
+                object.fail("d", "reaches " + number_text(p.x) + ", " + number_text(p.y) +
+                                     " mm: a path must stay within " + number_text(max_length_mm) +
+                                     " mm either way");
+            }
+        }
     }
     path.style = read_style(object);
     path.rule =
@@ -350,6 +411,13 @@ layout parse_layout(std::string_view text, const std::string& name,
 }
 
 layout read_layout_file(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    if (!error && bytes > max_layout_bytes) {
+        throw input_error(path.string() + ": the layout is too large: " + std::to_string(bytes) +
+                          " bytes, above the limit of " + std::to_string(max_layout_bytes) +
+                          " bytes");
+    }
     return parse_layout(read_file_text(path), path.string(), path.parent_path());
 }
 

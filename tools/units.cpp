@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
+
+#include "printer/geometry.h"
 
 namespace kt739::tools {
 namespace {
@@ -44,6 +47,22 @@ double length::dots(double dpi) const {
         break;
     }
     return value * dpi / mm_per_inch;
+}
+
+double in_millimetres(const length& l) {
+    constexpr double dpi = printer::default_resolution;
+    return l.dots(dpi) * mm_per_inch / dpi;
+}
+
+std::string length_text(const length& l) {
+    std::ostringstream text;
+    text << l.value;
+    for (const unit_name& name : unit_names) {
+        if (name.unit == l.unit) {
+            text << name.suffix;
+        }
+    }
+    return text.str();
 }
 
 std::optional<length> parse_length(std::string_view text) {

@@ -23,6 +23,15 @@ struct length {
 constexpr double mm_per_inch = 25.4;
 constexpr double points_per_inch = 72.0;
 
+// How far a length may reach either way: a metre, far beyond any card, so that every edge a
+// layout writes stays well inside the device's coordinates.
+constexpr double max_length_mm = 1000;
+
+// The length in millimetres, "dot" at the printer's resolution.
+double in_millimetres(const length& l);
+// "12mm", "1e+12dot": the length as a layout writes it.
+std::string length_text(const length& l);
+
 inline length millimetres(double value) {
     return {value, length_unit::mm};
 }

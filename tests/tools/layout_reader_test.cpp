@@ -110,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         bad_layout{"", "card.json:1:1: syntax error while parsing value - unexpected end of "
                        "input; expected '[', '{', or a literal"},
         bad_layout{"[]", "card.json: expected an object, found an array"},
+        bad_layout{"{\"cards\": [1e999]}", "card.json: number overflow parsing '1e999'"},
         bad_layout{"{}", "card.json: \"cards\" is required: an array of at least one card"},
         bad_layout{"{\"cards\": [], \"size\": 1}", "card.json: unknown property \"size\""},
         bad_layout{"{\"cards\": [{}]}",

@@ -1,0 +1,472 @@
+// The kt739 program given hostile inputs: images that claim more pixels than they hold or stop
+// early, JSON nested without end or too large to read, lengths far off any card, negative sizes,
+// huge texts and layouts. Each is refused with its status and a message naming the place, or,
+// when it is only large, printed; a refusal leaves nothing under the output's name.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+#include <jpeglib.h>
+#include <zlib.h>
+
+#include "json_file.h"
+#include "tools_test_support.h"
+
+extern char** environ;
+
+namespace kt739::tools::test {
+namespace {
+
+struct run_result {
+    int status = -1;
+    std::string err;
+};
+
+// Runs the program with the arguments in the folder; standard error captured.
+run_result run(const scratch_folder& folder, const std::vector<std::string>& arguments) {
+    const std::string err_path = (folder / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+    std::vector<std::string> words = {KT739_PROGRAM_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    run_result result;
+    const int spawned =
+        posix_spawn(&pid, KT739_PROGRAM_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start the program: " << std::strerror(spawned);
+        return result;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = read_file_text(err_path);
+    return result;
+}
+
+void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void write_text(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void append_be32(std::vector<std::uint8_t>& bytes, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        bytes.push_back(std::uint8_t(v >> shift));
+    }
+}
+
+void append_chunk(std::vector<std::uint8_t>& bytes, const char* type,
+                  const std::vector<std::uint8_t>& data) {
+    append_be32(bytes, std::uint32_t(data.size()));
+    const std::size_t start = bytes.size();
+    bytes.insert(bytes.end(), type, type + 4);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    append_be32(bytes, std::uint32_t(crc32(0, bytes.data() + start,
+                                           static_cast<unsigned>(bytes.size() - start))));
+}
+
+// A well-formed PNG header claiming the size, then a little pixel data.
+std::vector<std::uint8_t> png_claiming(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> header;
+    append_be32(header, width);
+    append_be32(header, height);
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    append_chunk(bytes, "IHDR", header);
+    std::vector<std::uint8_t> row(1000, 0);
+    std::vector<std::uint8_t> packed(compressBound(uLong(row.size())));
+    uLongf size = uLongf(packed.size());
+    compress(packed.data(), &size, row.data(), uLong(row.size()));
+    packed.resize(size);
+    append_chunk(bytes, "IDAT", packed);
+    append_chunk(bytes, "IEND", {});
+    return bytes;
+}
+
+std::vector<std::uint8_t> first_half(const std::filesystem::path& path) {
+    std::vector<std::uint8_t> bytes = read_file_bytes(path);
+    bytes.resize(bytes.size() / 2);
+    return bytes;
+}
+
+std::vector<std::uint8_t> encode_jpeg(int width, int height, bool progressive) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    if (progressive) {
+        jpeg_simple_progression(&info);
+    }
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(std::size_t(width) * 3);
+    while (info.next_scanline < info.image_height) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            row[i] = JSAMPLE((i + info.next_scanline) * 37);
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<std::uint8_t> bytes(out, out + size);
+    std::free(out);
+    return bytes;
+}
+
+// A progressive JPEG whose frame header claims the size: the decoder would buffer it whole.
+std::vector<std::uint8_t> progressive_jpeg_claiming(std::uint16_t width, std::uint16_t height) {
+    std::vector<std::uint8_t> bytes = encode_jpeg(16, 16, true);
+    std::size_t at = 2;
+    while (at + 9 < bytes.size() && bytes[at + 1] != 0xC2) {
+        at += 2 + std::size_t(bytes[at + 2] << 8 | bytes[at + 3]);
+    }
+    EXPECT_LT(at + 9, bytes.size()) << "no progressive frame header";
+    if (at + 9 < bytes.size()) {
+        bytes[at + 5] = std::uint8_t(height >> 8);
+        bytes[at + 6] = std::uint8_t(height);
+        bytes[at + 7] = std::uint8_t(width >> 8);
+        bytes[at + 8] = std::uint8_t(width);
+    }
+    return bytes;
+}
+
+std::string rect(const std::string& properties) {
+    return "{\"type\": \"rect\", " + properties + "}";
+}
+
+std::string box(const std::string& x, const std::string& width) {
+    return "\"x\": " + x + ", \"y\": 0, \"width\": " + width + ", \"height\": 1";
+}
+
+std::string image_layout(const std::string& source) {
+    return one_card("{\"type\": \"image\", \"src\": \"" + source + "\"}");
+}
+
+// A layout of about `bytes` bytes whose one long value is a string or an array.
+std::string huge_layout(std::size_t bytes, bool array) {
+    std::string filler;
+    if (array) {
+        filler.reserve(bytes);
+        filler += "[";
+        while (filler.size() < bytes) {
+            filler += "[1, 2], ";
+        }
+        filler += "[1, 2]]";
+    } else {
+        filler = "\"" + std::string(bytes, 'a') + "\"";
+    }
+    return one_card("{\"type\": \"polygon\", \"points\": " + filler + "}");
+}
+
+struct hostile_case {
+    const char* name;
+    std::function<void(const scratch_folder&)> make; // writes the inputs into the folder
+    std::vector<std::string> arguments;
+    int status;
+    std::string message; // how standard error starts, after "kt739: "
+};
+
+std::function<void(const scratch_folder&)> layout(std::string text) {
+    return [text = std::move(text)](const scratch_folder& folder) {
+        write_text(folder / "card.json", text);
+    };
+}
+
+std::function<void(const scratch_folder&)> one_element(std::string element) {
+    return layout(one_card(element));
+}
+
+const std::vector<std::string> print_card = {"print", "card.json", "-o", "out.prn"};
+const std::string element_1 = "card.json: card 1, element 1 ";
+
+const std::string far_x = "\"x\" must be from -1000 to 1000 mm, not ";
+
+std::vector<hostile_case> hostile_cases() {
+    const std::string ten_thousand_and_one(10001, 'x');
+    return {
+        {"PngClaimingTenBillionPixels",
+         [](const scratch_folder& f) { write_bytes(f / "huge.png", png_claiming(100000, 100000)); },
+         {"print", "huge.png", "-o", "out.prn"},
+         2,
+         "huge.png: the image is too large: 100000 x 100000 pixels, above the limit of 64 "
+         "million\n"},
+        {"PngClaimingTenBillionPixelsInALayout",
+         [](const scratch_folder& f) {
+             write_bytes(f / "huge.png", png_claiming(100000, 100000));
+             write_text(f / "card.json", image_layout("huge.png"));
+         },
+         print_card, 2,
+         element_1 + "(image): huge.png: the image is too large: 100000 x 100000 pixels"},
+        {"TruncatedPng",
+         [](const scratch_folder& f) {
+             std::vector<std::uint8_t> pixels(64 * 64 * 3);
+             for (std::size_t i = 0; i < pixels.size(); ++i) {
+                 pixels[i] = std::uint8_t(i * 31);
+             }
+             write_png(f / "whole.png", 64, 64, false, pixels);
+             write_bytes(f / "cut.png", first_half(f / "whole.png"));
+         },
+         {"print", "cut.png", "-o", "out.prn"},
+         2,
+         "cut.png: the PNG image is corrupt: read beyond end of data\n"},
+        {"TruncatedJpeg",
+         [](const scratch_folder& f) {
+             write_bytes(f / "whole.jpg", encode_jpeg(64, 64, false));
+             write_bytes(f / "cut.jpg", first_half(f / "whole.jpg"));
+         },
+         {"print", "cut.jpg", "-o", "out.prn"},
+         2,
+         "cut.jpg: the JPEG image is corrupt: "},
+        {"TruncatedJpegInALayout",
+         [](const scratch_folder& f) {
+             write_bytes(f / "whole.jpg", encode_jpeg(64, 64, true));
+             write_bytes(f / "cut.jpg", first_half(f / "whole.jpg"));
+             write_text(f / "card.json", image_layout("cut.jpg"));
+         },
+         print_card, 2, element_1 + "(image): cut.jpg: the JPEG image is corrupt: "},
+        {"ProgressiveJpegClaimingFourBillionPixels",
+         [](const scratch_folder& f) {
+             write_bytes(f / "huge.jpg", progressive_jpeg_claiming(65000, 65000));
+         },
+         {"print", "huge.jpg", "-o", "out.prn"},
+         2,
+         "huge.jpg: the image is too large: 65000 x 65000 pixels, above the limit of 64 "
+         "million\n"},
+        {"NestedAHundredThousandDeep", layout(std::string(100000, '[') + std::string(100000, ']')),
+         print_card, 2, "card.json:1:101: nested more than 100 levels deep\n"},
+        {"NestedDeepInsideAnElement",
+         one_element(rect("\"x\": " + std::string(100000, '[') + std::string(100000, ']'))),
+         print_card, 2, "card.json:1:143: nested more than 100 levels deep\n"},
+        {"OpenedAHundredThousandDeep", layout(std::string(100000, '{')), print_card, 2,
+         "card.json:1:101: nested more than 100 levels deep\n"},
+        {"BracketsInsideStringsAreNotNesting",
+         one_element("{\"type\": \"text\", \"text\": \"" + std::string(200, '[') +
+                     "\", \"colour\": 1}"),
+         print_card, 2, element_1 + "(text): unknown property \"colour\"\n"},
+        {"FiftyMegabyteString",
+         [](const scratch_folder& f) { write_text(f / "card.json", huge_layout(50 << 20, false)); },
+         print_card, 2,
+         "card.json: the layout is too large: 52428862 bytes, above the limit of 16777216 "
+         "bytes\n"},
+        {"FiftyMegabyteArray",
+         [](const scratch_folder& f) { write_text(f / "card.json", huge_layout(50 << 20, true)); },
+         print_card, 2, "card.json: the layout is too large: "},
+        {"PolygonOfTenThousandAndOnePoints", layout(huge_layout(80000, true)), print_card, 2,
+         element_1 + "(polygon): \"points\" has 10001 points, above the limit of 10000\n"},
+        {"PathOfTenThousandAndOneSegments",
+         [](const scratch_folder& f) {
+             std::string d = "M 0 0";
+             for (int i = 0; i < 10000; ++i) {
+                 d += " L " + std::to_string(i % 50) + " " + std::to_string(i % 80);
+             }
+             write_text(f / "card.json", one_card("{\"type\": \"path\", \"d\": \"" + d + "\"}"));
+         },
+         print_card, 2, element_1 + "(path): \"d\" has 10001 segments, above the limit of 10000\n"},
+        {"TextOfTenThousandAndOneCharacters",
+         one_element("{\"type\": \"text\", \"text\": \"" + ten_thousand_and_one + "\"}"),
+         print_card, 2,
+         element_1 + "(text): \"text\" has 10001 characters, above the limit of 10000\n"},
+        {"XOfATrillionMillimetres", one_element(rect(box("1e12", "1"))), print_card, 2,
+         element_1 + "(rect): " + far_x + "1e+12mm\n"},
+        {"XOfMinusATrillionMillimetres", one_element(rect(box("-1e12", "1"))), print_card, 2,
+         element_1 + "(rect): " + far_x + "-1e+12mm\n"},
+        {"XJustBeyondAMetre", one_element(rect(box("\"1000.5mm\"", "1"))), print_card, 2,
+         element_1 + "(rect): " + far_x + "1000.5mm\n"},
+        {"XOfATrillionDots", one_element(rect(box("\"1e12dot\"", "1"))), print_card, 2,
+         element_1 + "(rect): " + far_x + "1e+12dot\n"},
+        {"XBeyondADouble", one_element(rect(box("1e400", "1"))), print_card, 2,
+         "card.json: number overflow parsing '1e400'\n"},
+        {"DotsBeyondADouble", one_element(rect(box("\"1e400dot\"", "1"))), print_card, 2,
+         element_1 + "(rect): \"x\" \"1e400dot\" is not a length: a number followed by mm, dot "
+                     "or pt\n"},
+        {"NotANumber", one_element(rect(box("NaN", "1"))), print_card, 2,
+         "card.json:1:48: syntax error while parsing value - invalid literal; last read: '\"x\": "
+         "N'\n"},
+        {"Infinity", one_element(rect(box("Infinity", "1"))), print_card, 2,
+         "card.json:1:48: syntax error while parsing value - invalid literal; last read: '\"x\": "
+         "I'\n"},
+        {"WidthOfATrillionMillimetres", one_element(rect(box("0", "1e12"))), print_card, 2,
+         element_1 + "(rect): \"width\" must be at most 1000 mm, not 1e+12mm\n"},
+        {"LineEndOfATrillionMillimetres",
+         one_element("{\"type\": \"line\", \"x1\": 0, \"y1\": 0, \"x2\": 1, \"y2\": 1e12}"),
+         print_card, 2, element_1 + "(line): \"y2\" must be from -1000 to 1000 mm, not 1e+12mm\n"},
+        {"PolygonPointOfATrillionMillimetres",
+         one_element("{\"type\": \"polygon\", \"points\": [[0, 0], [1, 0], [0, -1e12]]}"),
+         print_card, 2,
+         element_1 + "(polygon): \"points[2]\" must be from -1000 to 1000 mm, not -1e+12mm\n"},
+        {"PathToATrillionMillimetres",
+         one_element("{\"type\": \"path\", \"d\": \"M 0 0 L 1e12 0 Z\"}"), print_card, 2,
+         element_1 + "(path): \"d\" reaches 1e+12, 0 mm: a path must stay within 1000 mm either "
+                     "way\n"},
+        {"PathWalkingOffByRelativeSteps",
+         one_element("{\"type\": \"path\", \"d\": \"m 0 0 h 600 h 600\"}"), print_card, 2,
+         element_1 + "(path): \"d\" reaches 1200, 0 mm: a path must stay within 1000 mm either "
+                     "way\n"},
+        {"ArcOfAHugeRadius",
+         one_element("{\"type\": \"path\", \"d\": \"M 0 0 A 1e300 1e300 0 0 1 10 10\"}"),
+         print_card, 2, element_1 + "(path): \"d\" reaches "},
+        {"StrokeOfATrillionMillimetres",
+         one_element(rect(box("0", "1") + ", \"stroke\": \"#000000\", \"stroke_width\": 1e12")),
+         print_card, 2,
+         element_1 + "(rect): \"stroke_width\" must be at most 1000 mm, not 1e+12mm\n"},
+        {"RadiusOfATrillionMillimetres", one_element(rect(box("0", "1") + ", \"radius\": 1e12")),
+         print_card, 2, element_1 + "(rect): \"radius\" must be at most 1000 mm, not 1e+12mm\n"},
+        {"FontOfATrillionPoints",
+         one_element("{\"type\": \"text\", \"text\": \"a\", \"size\": 1e12}"), print_card, 2,
+         element_1 + "(text): \"size\" must be at most 100 mm, not 1e+12pt\n"},
+        {"FontJustAboveATenthOfAMetre",
+         one_element("{\"type\": \"text\", \"text\": \"a\", \"size\": \"100.1mm\"}"), print_card, 2,
+         element_1 + "(text): \"size\" must be at most 100 mm, not 100.1mm\n"},
+        {"ImageBoxOfATrillionMillimetres",
+         [](const scratch_folder& f) {
+             write_half_black_png(f / "half.png");
+             write_text(f / "card.json", one_card("{\"type\": \"image\", \"src\": \"half.png\", " +
+                                                  box("0", "1") + ", \"height\": 1e12}"));
+         },
+         print_card, 2, element_1 + "(image): \"height\" must be at most 1000 mm, not 1e+12mm\n"},
+        {"NegativeWidth", one_element(rect(box("0", "-1"))), print_card, 2,
+         element_1 + "(rect): \"width\" must not be negative\n"},
+        {"NegativeHeight",
+         one_element("{\"type\": \"ellipse\", \"x\": 0, \"y\": 0, \"width\": 1, \"height\": "
+                     "\"-3dot\"}"),
+         print_card, 2, element_1 + "(ellipse): \"height\" must not be negative\n"},
+        {"HugeNegativeWidth", one_element(rect(box("0", "-1e12"))), print_card, 2,
+         element_1 + "(rect): \"width\" must not be negative\n"},
+        {"NegativeRadius", one_element(rect(box("0", "1") + ", \"radius\": -1")), print_card, 2,
+         element_1 + "(rect): \"radius\" must not be negative\n"},
+        {"NegativeStrokeWidth",
+         one_element("{\"type\": \"line\", \"x1\": 0, \"y1\": 0, \"x2\": 1, \"y2\": 1, "
+                     "\"stroke_width\": -0.5}"),
+         print_card, 2, element_1 + "(line): \"stroke_width\" must not be negative\n"},
+        {"NegativeFontSize", one_element("{\"type\": \"text\", \"text\": \"a\", \"size\": -10}"),
+         print_card, 2, element_1 + "(text): \"size\" must be above zero\n"},
+        {"NegativeTextWidth",
+         one_element("{\"type\": \"text\", \"text\": \"a\", \"width\": \"-1pt\"}"), print_card, 2,
+         element_1 + "(text): \"width\" must not be negative\n"},
+        {"OutputInAFolderThatDoesNotExist",
+         one_element(rect(box("0", "1"))),
+         {"print", "card.json", "-o", "no/such/out.prn"},
+         3,
+         "no/such/out.prn: cannot write it: No such file or directory\n"},
+    };
+}
+
+class HostileInput : public testing::TestWithParam<hostile_case> {
+  protected:
+    scratch_folder folder_;
+};
+
+TEST_P(HostileInput, IsRefusedWithItsStatusAndPlace) {
+    GetParam().make(folder_);
+    const run_result result = run(folder_, GetParam().arguments);
+    EXPECT_EQ(result.status, GetParam().status) << result.err;
+    EXPECT_EQ(result.err.rfind("kt739: " + GetParam().message, 0), 0u) << result.err;
+    // Nothing is left under the output's name, nor a temporary file beside it.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.path())) {
+        EXPECT_EQ(entry.path().filename().string().rfind("out.prn", 0), std::string::npos)
+            << entry.path();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileInput, testing::ValuesIn(hostile_cases()),
+                         [](const testing::TestParamInfo<hostile_case>& info) {
+                             return info.param.name;
+                         });
+
+// Inputs that are only large print; their pages are checked through the printer's decoder.
+class LargeInput : public testing::Test {
+  protected:
+    printer::dot_image printed(const std::string& layout) {
+        write_text(folder_ / "card.json", layout);
+        const run_result result = run(folder_, print_card);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err.rfind("kt739: printed 1 card, ", 0), 0u) << result.err;
+        if (result.status != 0) {
+            return {};
+        }
+        return page_view(read_file_bytes(folder_ / "out.prn"), printer::orientation::portrait);
+    }
+    scratch_folder folder_;
+};
+
+TEST_F(LargeInput, AHundredThousandElementsPrint) {
+    // One dot each, at places of their own: every one of them shows.
+    std::string elements;
+    constexpr int count = 100000;
+    for (int i = 0; i < count; ++i) {
+        elements += (i == 0 ? "" : ",") + rect(dot_rect(i % 600, 2 * (i / 600), 1, 1));
+    }
+    const printer::dot_image page = printed(one_card(elements));
+    EXPECT_EQ(all_dots(page), std::size_t(count));
+    EXPECT_EQ(dots_in(page, 0, 0, 600, 2 * (count / 600) + 1), std::size_t(count));
+}
+
+TEST_F(LargeInput, ManyImagesDecodeAFewAtATime) {
+    write_half_black_png(folder_ / "half.png");
+    std::string elements;
+    constexpr int count = 3000;
+    for (int i = 0; i < count; ++i) {
+        elements += std::string(i == 0 ? "" : ",") +
+                    "{\"type\": \"image\", \"src\": \"half.png\", " +
+                    dot_rect(8 * (i % 75), 4 * (i / 75), 8, 4) + "}";
+    }
+    const printer::dot_image page = printed(one_card(elements));
+    // The left half of each 8 x 4 image is black.
+    EXPECT_EQ(all_dots(page), std::size_t(count) * 16);
+}
+
+TEST_F(LargeInput, TenThousandCharactersOfTextPrint) {
+    const printer::dot_image page =
+        printed(one_card("{\"type\": \"text\", \"text\": \"" + std::string(10000, 'I') + "\"}"));
+    EXPECT_GT(dots_in(page, 0, 0, 648, 60), 0u);
+    EXPECT_EQ(dots_in(page, 0, 60, 648, 1027), 0u);
+}
+
+TEST_F(LargeInput, LengthsAtTheLimitsPrint) {
+    // A metre either way, and the largest font: boxes that cover the card.
+    const printer::dot_image page = printed(one_card(
+        rect("\"x\": -1000, \"y\": \"-12007dot\", \"width\": 1000, \"height\": \"1000mm\"") + "," +
+        rect("\"x\": \"-1000mm\", \"y\": -1000, \"width\": 1000, \"height\": 1000, \"fill\": "
+             "\"#ffffff\", \"stroke\": \"#000000\", \"stroke_width\": 1000, \"radius\": 1000") +
+        ",{\"type\": \"line\", \"x1\": -1000, \"y1\": -1000, \"x2\": 1000, \"y2\": 1000}" +
+        ",{\"type\": \"text\", \"text\": \"Wg\", \"x\": 1000, \"size\": \"100mm\"}" +
+        ",{\"type\": \"path\", \"d\": \"M -1000 -1000 H 1000 V 1000 H -1000 Z\", \"fill\": "
+        "\"#ffffff\"}" +
+        ",{\"type\": \"text\", \"text\": \"I\", \"x\": 0, \"y\": -30, \"size\": \"100mm\"}"));
+    // The white path covers everything before it; the last letter's stem prints at the left.
+    EXPECT_GT(dots_in(page, 0, 0, 648, 1027), 0u);
+    EXPECT_EQ(dots_in(page, 600, 0, 648, 1027), 0u);
+}
+
+} // namespace
+} // namespace kt739::tools::test
