@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <vector>
 
 #include "command_error.h"
 #include "json_file.h"
@@ -22,18 +24,58 @@ printer::document read_stream(const std::string& path) {
     }
 }
 
-// The page as designed. In the one-bit and eight-bit modes a landscape card's rows are turned
-// by the driver itself and placed without a turn, so they fit the frame but not the card; the
-// frame is what can be shown then.
+// A landscape page of the one-bit and eight-bit modes, whose rows the driver turned a quarter
+// itself and placed without a turn from the frame's top-left corner: the frame turned back,
+// the way LandscapeRotation chose. The stream does not say that it was turned, nor which way.
+// Nothing when dots lie beyond the turned card.
+std::optional<printer::dot_image> turned_back(const printer::dot_image& frame,
+                                              const printer::frame_geometry& geometry,
+                                              unsigned landscape_rotation) {
+    const auto width = std::size_t(geometry.paper_width);
+    const auto height = std::size_t(geometry.paper_height);
+    if (frame.width < height || frame.height < width) {
+        return std::nullopt;
+    }
+    for (std::size_t v = 0; v < frame.height; ++v) {
+        for (std::size_t u = 0; u < frame.width; ++u) {
+            if (frame.at(u, v) != 0 && (u >= height || v >= width)) {
+                return std::nullopt;
+            }
+        }
+    }
+    printer::dot_image page{width, height, std::vector<std::uint8_t>(width * height)};
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            page.dots[y * width + x] =
+                landscape_rotation == 0 ? frame.at(y, width - 1 - x) : frame.at(height - 1 - y, x);
+        }
+    }
+    return page;
+}
+
+// The page as designed: for a driver-turned landscape page the frame turned back; elsewhere
+// the blocks at their page origins, or the frame when they do not lie on the card.
 printer::dot_image render_card(const printer::page& page, const printer::frame_geometry& geometry,
-                               std::size_t index) {
+                               printer::orientation orientation,
+                               std::optional<unsigned> landscape_rotation, std::size_t index) {
+    if (landscape_rotation && orientation == printer::orientation::landscape) {
+        printer::dot_image frame = printer::rasterize_frame(page, geometry);
+        if (std::optional<printer::dot_image> turned =
+                turned_back(frame, geometry, *landscape_rotation)) {
+            return std::move(*turned);
+        }
+        std::cerr << "kt739: page " << index
+                  << " has dots beyond a card turned a quarter; showing the printer's frame\n";
+        return frame;
+    }
     try {
         return printer::render_page(page, geometry);
     } catch (const printer::stream_error& error) {
-        printer::dot_image frame = printer::rasterize_frame(page, geometry);
         std::cerr << "kt739: page " << index << " does not lie on the card as designed ("
-                  << error.what() << "); showing the printer's frame\n";
-        return frame;
+                  << error.what()
+                  << "); showing the printer's frame (a landscape card printed in ColorMode 0 "
+                     "or 1 needs --landscape-rotation)\n";
+        return printer::rasterize_frame(page, geometry);
     }
 }
 
@@ -72,6 +114,11 @@ void add_preview_command(CLI::App& app, preview_command& command) {
                     "How the card was designed (default: read from the stream)")
         ->transform(CLI::CheckedTransformer(orientations, CLI::ignore_case).description(""))
         ->type_name("portrait|landscape");
+    sub->add_option("--landscape-rotation", command.landscape_rotation,
+                    "Landscape pages were printed in ColorMode 0 or 1, which the driver sends "
+                    "turned a quarter: turn them back as the printer's LandscapeRotation (0 or "
+                    "1) says")
+        ->check(CLI::Range(0u, 1u));
 }
 
 void add_dump_command(CLI::App& app, dump_command& command) {
@@ -109,7 +156,8 @@ void run_preview(const preview_command& command) {
         printer::dot_image image;
         try {
             image = command.frame ? printer::rasterize_frame(page, geometry)
-                                  : render_card(page, geometry, index);
+                                  : render_card(page, geometry, orientation,
+                                                command.landscape_rotation, index);
         } catch (const printer::stream_error& error) {
             throw input_error(command.input + ": page " + std::to_string(index) + ": " +
                               error.what());

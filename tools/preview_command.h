@@ -20,6 +20,7 @@ struct preview_command {
     std::optional<std::size_t> page;
     bool frame = false;
     std::optional<card_orientation> orientation; // nothing: from the stream
+    std::optional<unsigned> landscape_rotation;  // landscape pages turned by the driver, this way
     bool report = true;                          // a line on standard error per file written
 };
 

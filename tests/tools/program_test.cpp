@@ -283,6 +283,48 @@ TEST_F(Program, PreviewWritesAPngPerPage) {
     EXPECT_EQ(run(folder_, {"preview", "two.prn", "--page", "3"}).status, 2);
 }
 
+// One-bit and eight-bit landscape cards reach the printer turned a quarter by the driver; the
+// preview turns them back the way the printer's LandscapeRotation chose.
+TEST_F(Program, PreviewTurnsDriverTurnedLandscapePagesBack) {
+    write_text(folder_ / "corner.json",
+               "{\"orientation\": \"landscape\", \"cards\": [{\"elements\": [{\"type\": "
+               "\"rect\", " +
+                   test::dot_rect(0, 0, 100, 50) + ", \"fill\": \"#000000\"}]}]}");
+    for (int mode : {0, 1}) {
+        for (int rotation : {0, 1}) {
+            const std::string where = "ColorMode " + std::to_string(mode) + ", LandscapeRotation " +
+                                      std::to_string(rotation);
+            write_text(
+                folder_ / "printer.json",
+                "{\"stored_settings\": {\"private\": {\"ColorMode\": " + std::to_string(mode) +
+                    ", \"LandscapeRotation\": " + std::to_string(rotation) + "}}}");
+            ASSERT_EQ(run(folder_, {"print", "corner.json", "-o", "corner.prn", "--printer-file",
+                                    "printer.json"})
+                          .status,
+                      0)
+                << where;
+            const run_result plain = run(folder_, {"preview", "corner.prn", "-o", "plain.png"});
+            EXPECT_EQ(plain.status, 0) << where << ": " << plain.err;
+            for (int asked : {0, 1}) {
+                const run_result result =
+                    run(folder_, {"preview", "corner.prn", "-o", "corner.png",
+                                  "--landscape-rotation", std::to_string(asked)});
+                ASSERT_EQ(result.status, 0) << where << ": " << result.err;
+                EXPECT_EQ(result.err.find("frame"), std::string::npos) << where << result.err;
+                const decoded_image preview = read_image(folder_ / "corner.png");
+                ASSERT_EQ(preview.size().cx, 1027) << where;
+                ASSERT_EQ(preview.size().cy, 648) << where;
+                // The right turn shows the box in its corner; the other one a half turn away.
+                const bool right = asked == rotation;
+                const engine::bitmap_view view = preview.pixels.view();
+                EXPECT_EQ(view.pixel(right ? 10 : 1016, right ? 10 : 637), 0x000000u) << where;
+                EXPECT_EQ(view.pixel(right ? 1016 : 10, right ? 637 : 10), 0xFFFFFFu) << where;
+                EXPECT_EQ(view.pixel(right ? 120 : 906, right ? 60 : 587), 0xFFFFFFu) << where;
+            }
+        }
+    }
+}
+
 TEST_F(Program, DumpListsTheStream) {
     ASSERT_EQ(run(folder_, {"print", "card.json", "-o", "out.prn"}).status, 0);
     const run_result result = run(folder_, {"dump", "out.prn"});
