@@ -4,71 +4,23 @@
 // when it is only large, printed; a refusal leaves nothing under the output's name.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 
-#include <jpeglib.h>
 #include <zlib.h>
 
 #include "json_file.h"
+#include "program_runner.h"
 #include "tools_test_support.h"
-
-extern char** environ;
 
 namespace kt739::tools::test {
 namespace {
 
-struct run_result {
-    int status = -1;
-    std::string err;
-};
-
-// Runs the program with the arguments in the folder; standard error captured.
-run_result run(const scratch_folder& folder, const std::vector<std::string>& arguments) {
-    const std::string err_path = (folder / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
-    std::vector<std::string> words = {KT739_PROGRAM_PATH};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    run_result result;
-    const int spawned =
-        posix_spawn(&pid, KT739_PROGRAM_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start the program: " << std::strerror(spawned);
-        return result;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.err = read_file_text(err_path);
-    return result;
-}
-
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-void write_text(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 void append_be32(std::vector<std::uint8_t>& bytes, std::uint32_t v) {
@@ -111,41 +63,9 @@ std::vector<std::uint8_t> first_half(const std::filesystem::path& path) {
     return bytes;
 }
 
-std::vector<std::uint8_t> encode_jpeg(int width, int height, bool progressive) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    if (progressive) {
-        jpeg_simple_progression(&info);
-    }
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(std::size_t(width) * 3);
-    while (info.next_scanline < info.image_height) {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            row[i] = JSAMPLE((i + info.next_scanline) * 37);
-        }
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<std::uint8_t> bytes(out, out + size);
-    std::free(out);
-    return bytes;
-}
-
 // A progressive JPEG whose frame header claims the size: the decoder would buffer it whole.
 std::vector<std::uint8_t> progressive_jpeg_claiming(std::uint16_t width, std::uint16_t height) {
-    std::vector<std::uint8_t> bytes = encode_jpeg(16, 16, true);
+    std::vector<std::uint8_t> bytes = encode_jpeg(16, 16, gray_ramp(16, 16), 95, true);
     std::size_t at = 2;
     while (at + 9 < bytes.size() && bytes[at + 1] != 0xC2) {
         at += 2 + std::size_t(bytes[at + 2] << 8 | bytes[at + 3]);
@@ -241,7 +161,7 @@ std::vector<hostile_case> hostile_cases() {
          "cut.png: the PNG image is corrupt: read beyond end of data\n"},
         {"TruncatedJpeg",
          [](const scratch_folder& f) {
-             write_bytes(f / "whole.jpg", encode_jpeg(64, 64, false));
+             write_bytes(f / "whole.jpg", encode_jpeg(64, 64, gray_ramp(64, 64)));
              write_bytes(f / "cut.jpg", first_half(f / "whole.jpg"));
          },
          {"print", "cut.jpg", "-o", "out.prn"},
@@ -249,7 +169,7 @@ std::vector<hostile_case> hostile_cases() {
          "cut.jpg: the JPEG image is corrupt: "},
         {"TruncatedJpegInALayout",
          [](const scratch_folder& f) {
-             write_bytes(f / "whole.jpg", encode_jpeg(64, 64, true));
+             write_bytes(f / "whole.jpg", encode_jpeg(64, 64, gray_ramp(64, 64), 95, true));
              write_bytes(f / "cut.jpg", first_half(f / "whole.jpg"));
              write_text(f / "card.json", image_layout("cut.jpg"));
          },

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <jpeglib.h>
 #include <zlib.h>
 
 #include "command_error.h"
@@ -15,48 +14,9 @@
 namespace kt739::tools {
 namespace {
 
+using test::encode_jpeg;
+using test::gray_ramp;
 using test::scratch_folder;
-
-// A baseline JPEG of the RGB pixels at the quality.
-std::vector<std::uint8_t> encode_jpeg(int width, int height, const std::vector<std::uint8_t>& rgb,
-                                      int quality = 95) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(&rgb[std::size_t(info.next_scanline) * width * 3]);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<std::uint8_t> bytes(out, out + size);
-    std::free(out);
-    return bytes;
-}
-
-std::vector<std::uint8_t> gray_ramp(int width, int height) {
-    std::vector<std::uint8_t> rgb(std::size_t(width * height * 3));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = &rgb[std::size_t((y * width + x) * 3)];
-            p[0] = std::uint8_t(x * 255 / (width - 1));
-            p[1] = 128;
-            p[2] = std::uint8_t(y * 255 / (height - 1));
-        }
-    }
-    return rgb;
-}
 
 template <class Decode> std::string refusal_of(Decode decode) {
     try {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include <jpeglib.h>
 #include <png.h>
 
 #include "card_renderer.h"
@@ -150,6 +152,52 @@ inline std::string dot_rect(long left, long top, long width, long height) {
 // A one-card layout of the elements (JSON objects joined by commas).
 inline std::string one_card(const std::string& elements) {
     return "{\"cards\": [{\"elements\": [" + elements + "]}]}";
+}
+
+// A baseline (or progressive) JPEG of the RGB pixels at the quality.
+inline std::vector<std::uint8_t> encode_jpeg(int width, int height,
+                                             const std::vector<std::uint8_t>& rgb, int quality = 95,
+                                             bool progressive = false) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    if (progressive) {
+        jpeg_simple_progression(&info);
+    }
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(&rgb[std::size_t(info.next_scanline) * width * 3]);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<std::uint8_t> bytes(out, out + size);
+    std::free(out);
+    return bytes;
+}
+
+// Red rising along x, blue along y, green at half.
+inline std::vector<std::uint8_t> gray_ramp(int width, int height) {
+    std::vector<std::uint8_t> rgb(std::size_t(width * height * 3));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &rgb[std::size_t((y * width + x) * 3)];
+            p[0] = std::uint8_t(x * 255 / (width - 1));
+            p[1] = 128;
+            p[2] = std::uint8_t(y * 255 / (height - 1));
+        }
+    }
+    return rgb;
 }
 
 } // namespace kt739::tools::test
