@@ -2,6 +2,8 @@
 // previewed.
 #include "demo_command.h"
 
+#include <CLI/CLI.hpp>
+
 #include <system_error>
 
 #include "command_error.h"

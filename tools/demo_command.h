@@ -5,11 +5,13 @@
 #include <ostream>
 #include <string>
 
-#include <CLI/CLI.hpp>
-
 #include "card_renderer.h"
 #include "layout.h"
 #include "settings_options.h"
+
+namespace CLI {
+class App;
+}
 
 namespace kt739::tools {
 

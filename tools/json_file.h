@@ -1,21 +1,17 @@
-// Reading files and JSON with errors that name the file and the place in it.
+// Reading JSON with errors that name the file and the place in it.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
-namespace kt739::tools {
+#include "file_read.h"
 
-// The whole file; input_error "FILE: cannot read it: reason" when it cannot be read.
-std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path);
-std::string read_file_text(const std::filesystem::path& path);
+namespace kt739::tools {
 
 // Parses JSON; a syntax error becomes input_error "NAME:LINE:COLUMN: what was wrong".
 nlohmann::json parse_json(std::string_view text, const std::string& name);

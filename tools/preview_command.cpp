@@ -1,13 +1,15 @@
 // Previews and listings of printer streams, decoded by the printer's side of the wire.
 #include "preview_command.h"
 
+#include <CLI/CLI.hpp>
+
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <vector>
 
 #include "command_error.h"
-#include "json_file.h"
+#include "file_read.h"
 #include "png_writer.h"
 #include "printer/listing.h"
 #include "printer/raster.h"

@@ -6,11 +6,13 @@
 #include <ostream>
 #include <string>
 
-#include <CLI/CLI.hpp>
-
 #include "printer/geometry.h"
 #include "printer/stream.h"
 #include "settings_options.h"
+
+namespace CLI {
+class App;
+}
 
 namespace kt739::tools {
 

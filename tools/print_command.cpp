@@ -1,6 +1,8 @@
 // The print command: inputs to cards, the output's sink, progress and the summary.
 #include "print_command.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>

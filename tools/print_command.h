@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 #include "card_renderer.h"
 #include "layout.h"
 #include "print_job.h"
 #include "settings_options.h"
+
+namespace CLI {
+class App;
+}
 
 namespace kt739::tools {
 

@@ -1,6 +1,8 @@
 // Resolution and display of a printer's settings record.
 #include "settings_command.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 #include <iomanip>
 #include <string>

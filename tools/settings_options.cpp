@@ -1,6 +1,8 @@
 // Command-line settings and the DEVMODEW an application would hand the driver.
 #include "settings_options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <cstring>
 #include <map>

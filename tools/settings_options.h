@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 #include "card_orientation.h"
 #include "settings/drvdevmode.h"
 #include "settings_fields.h"
 #include "spooler/spooler_control.h"
+
+namespace CLI {
+class App;
+}
 
 namespace kt739::tools {
 

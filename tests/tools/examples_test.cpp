@@ -1,5 +1,7 @@
 // The examples and the built-in sample printed through the real driver and checked through the
 // decoder's page view; a layout's stream against the same calls made directly through the front.
+#include <cmath>
+
 #include "demo_command.h"
 #include "gdi/bitmap.h"
 #include "gdi/device_context.h"

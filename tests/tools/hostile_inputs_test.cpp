@@ -11,7 +11,7 @@
 
 #include <zlib.h>
 
-#include "json_file.h"
+#include "file_read.h"
 #include "program_runner.h"
 #include "tools_test_support.h"
 

@@ -7,8 +7,8 @@
 #include <zlib.h>
 
 #include "command_error.h"
+#include "file_read.h"
 #include "image_file.h"
-#include "json_file.h"
 #include "tools_test_support.h"
 
 namespace kt739::tools {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "json_file.h"
+#include "file_read.h"
 #include "tools_test_support.h"
 
 extern char** environ;

@@ -2,7 +2,7 @@
 // the commands' main paths.
 #include <gtest/gtest.h>
 
-#include "json_file.h"
+#include "file_read.h"
 #include "program_runner.h"
 
 namespace kt739::tools::test {
