@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 
+#include "bench_support.h"
 #include "engine/device_object.h"
 #include "entry/hook_table.h"
 #include "output/encode_band.h"
@@ -21,12 +21,7 @@ namespace {
 namespace engine = kt739::engine;
 namespace spooler = kt739::spooler;
 
-class discarding_sink final : public spooler::sink {
-  public:
-    std::optional<std::size_t> write(const std::uint8_t*, std::size_t count) override {
-        return count;
-    }
-};
+using kt739::bench::discarding_sink;
 
 // A device instance enabled through the entry points, with its band bitmap drawn all over.
 class encoded_card {

@@ -2,60 +2,30 @@
 // pixel: EngBitBlt SRCCOPY, PATCOPY and a general ROP, and EngCopyBits, in nanoseconds per pixel.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <random>
 
-#include "host/engine.h"
+#include "bench_support.h"
 
 namespace {
 
-constexpr LONG card_width = 648;
-constexpr LONG card_height = 1027;
-
-ULONG format_of(std::int64_t bits) {
-    return bits == 1 ? BMF_1BPP : BMF_24BPP;
-}
+using namespace kt739::bench;
 
 // A locked engine bitmap of the card's size, its bits seeded random.
-class card_bitmap {
+class card_bitmap : public locked_bitmap {
   public:
-    explicit card_bitmap(std::int64_t bits) {
-        const LONG stride = static_cast<LONG>(((card_width * bits + 31) / 32) * 4);
-        handle_ = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{card_width, card_height}, stride,
-                                                          format_of(bits), BMF_TOPDOWN, nullptr));
-        so_ = EngLockSurface(handle_);
+    explicit card_bitmap(std::int64_t bits) : locked_bitmap(bits) {
         std::mt19937 rng(648);
-        BYTE* first = static_cast<BYTE*>(so_->pvBits);
-        for (ULONG i = 0; i < so_->cjBits; ++i) {
+        BYTE* first = static_cast<BYTE*>(so()->pvBits);
+        for (ULONG i = 0; i < so()->cjBits; ++i) {
             first[i] = static_cast<BYTE>(rng());
         }
     }
-    ~card_bitmap() {
-        EngUnlockSurface(so_);
-        EngDeleteSurface(handle_);
-    }
-    card_bitmap(const card_bitmap&) = delete;
-    card_bitmap& operator=(const card_bitmap&) = delete;
-
-    SURFOBJ* so() const { return so_; }
-
-  private:
-    HSURF handle_ = nullptr;
-    SURFOBJ* so_ = nullptr;
 };
 
 // Times each call and reports ns_per_pixel, the time of one call over the pixels it draws.
 template <class Call> void per_pixel(benchmark::State& state, double pixels, Call&& call) {
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(call());
-        benchmark::ClobberMemory();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(took.count());
-        seconds += took.count();
-    }
+    const double seconds = timed_seconds(state, call);
     state.counters["ns_per_pixel"] =
         seconds * 1e9 / (static_cast<double>(state.iterations()) * pixels);
 }

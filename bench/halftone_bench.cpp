@@ -3,15 +3,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "output/halftone.h"
 #include "settings/settings_tables.h"
 #include "spooler/spooler_control.h"
@@ -19,22 +18,10 @@
 
 namespace {
 
-constexpr LONG card_width = 648;
-constexpr LONG card_height = 1027;
+using namespace kt739::bench;
+
 constexpr LONG card_row_bytes = (card_width + 7) / 8;
 constexpr double card_pixels = double(card_width) * card_height;
-
-// Takes every byte and keeps only the count, so the spooler costs next to nothing.
-class counting_sink final : public kt739::spooler::sink {
-  public:
-    std::optional<std::size_t> write(const std::uint8_t*, std::size_t count) override {
-        bytes_ += count;
-        return count;
-    }
-
-  private:
-    std::uint64_t bytes_ = 0;
-};
 
 // What a card looks like to the encoder, one gray value a pixel: a photograph (smooth shading
 // with grain) in the upper half, white margins, and lines of black text below it.
@@ -58,13 +45,13 @@ std::vector<LONG> card_gray() {
 }
 
 // A device record set up as the surface and page header leave it for the encoder: halftone
-// buffers, the output buffer in the work area, and a printer that counts what it is sent.
+// buffers, the output buffer in the work area, and a printer that discards what it is sent.
 class bench_record {
   public:
     explicit bench_record(LONG threshold) {
         kt739::spooler::printer_config config;
         config.name = u"KT739 bench";
-        printer_ = kt739::spooler::add_printer(config, std::make_shared<counting_sink>());
+        printer_ = kt739::spooler::add_printer(config, std::make_shared<discarding_sink>());
         pdev = static_cast<PDEV*>(GlobalAlloc(GPTR, sizeof(PDEV)));
         pdev->HeadTag = PDEV_TAG;
         pdev->RecordSize = sizeof(PDEV);
@@ -106,15 +93,7 @@ class bench_record {
 
 // Times each iteration (one card) and reports ns_per_pixel and us_per_card.
 template <class Card> void per_card(benchmark::State& state, Card&& card) {
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        card();
-        benchmark::ClobberMemory();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(took.count());
-        seconds += took.count();
-    }
+    const double seconds = timed_seconds(state, card);
     const double cards = static_cast<double>(state.iterations());
     state.counters["ns_per_pixel"] = seconds * 1e9 / (cards * card_pixels);
     state.counters["us_per_card"] = seconds * 1e6 / cards;
@@ -153,7 +132,7 @@ void BM_CompressRowCard(benchmark::State& state) {
 
 // One method over every row of the card: the gray row is filled as the encoder fills it (a copy
 // of 648 values, measured on its own by BM_GrayRowFill), then halftoned, compressed and
-// written to the output buffer, which is flushed to the counting printer when it fills.
+// written to the output buffer, which is flushed to the discarding printer when it fills.
 template <class Method> void halftone_card(benchmark::State& state, Method method) {
     const std::vector<LONG> gray = card_gray();
     bench_record record(LONG(state.range(0)));

@@ -3,42 +3,16 @@
 // outline as a geometric line 12 pixels wide. Reported per card pixel and per pixel filled.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "bench_support.h"
 #include "engine/path_object.h"
-#include "host/engine.h"
 
 namespace {
 
-constexpr LONG card_width = 648;
-constexpr LONG card_height = 1027;
-
-// A locked, zeroed engine bitmap of the card's size.
-class card_bitmap {
-  public:
-    explicit card_bitmap(std::int64_t bits) {
-        const LONG stride = static_cast<LONG>(((card_width * bits + 31) / 32) * 4);
-        handle_ = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{card_width, card_height}, stride,
-                                                          bits == 1 ? BMF_1BPP : BMF_24BPP,
-                                                          BMF_TOPDOWN, nullptr));
-        so_ = EngLockSurface(handle_);
-    }
-    ~card_bitmap() {
-        EngUnlockSurface(so_);
-        EngDeleteSurface(handle_);
-    }
-    card_bitmap(const card_bitmap&) = delete;
-    card_bitmap& operator=(const card_bitmap&) = delete;
-
-    SURFOBJ* so() const { return so_; }
-
-  private:
-    HSURF handle_ = nullptr;
-    SURFOBJ* so_ = nullptr;
-};
+using namespace kt739::bench;
 
 kt739::engine::object_ptr<kt739::engine::path_object> card_ellipse() {
     kt739::engine::path_builder builder;
@@ -79,15 +53,7 @@ double pixels_set(const SURFOBJ* so) {
 }
 
 template <class Call> void timed(benchmark::State& state, const SURFOBJ* so, Call&& call) {
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(call());
-        benchmark::ClobberMemory();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(took.count());
-        seconds += took.count();
-    }
+    const double seconds = timed_seconds(state, call);
     const double per_call = seconds * 1e9 / static_cast<double>(state.iterations());
     state.counters["ns_per_card_pixel"] = per_call / (double{card_width} * card_height);
     state.counters["ns_per_pixel_set"] = per_call / pixels_set(so);
@@ -95,7 +61,7 @@ template <class Call> void timed(benchmark::State& state, const SURFOBJ* so, Cal
 
 void fill(benchmark::State& state,
           kt739::engine::object_ptr<kt739::engine::path_object> (*make)()) {
-    const card_bitmap target(state.range(0));
+    const locked_bitmap target(state.range(0));
     const auto path = make();
     BRUSHOBJ solid{};
     solid.iSolidColor = state.range(0) == 1 ? 1 : 0x336699;
@@ -113,7 +79,7 @@ void BM_FillStarPolygon(benchmark::State& state) {
 }
 
 void BM_StrokeEllipseWide(benchmark::State& state) {
-    const card_bitmap target(state.range(0));
+    const locked_bitmap target(state.range(0));
     const auto path = card_ellipse();
     BRUSHOBJ solid{};
     solid.iSolidColor = state.range(0) == 1 ? 1 : 0x336699;

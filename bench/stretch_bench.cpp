@@ -3,53 +3,17 @@
 // through EngPlgBlt; each reports ms_per_card.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdint>
 #include <random>
 
-#include "host/engine.h"
+#include "bench_support.h"
 
 namespace {
 
-constexpr LONG card_width = 648;
-constexpr LONG card_height = 1027;
+using namespace kt739::bench;
+
 constexpr LONG photo_width = 1200;
 constexpr LONG photo_height = 1900;
-
-ULONG format_of(std::int64_t bits) {
-    switch (bits) {
-    case 1:
-        return BMF_1BPP;
-    case 8:
-        return BMF_8BPP;
-    default:
-        return BMF_24BPP;
-    }
-}
-
-// A locked engine bitmap, released with its handle.
-class locked_bitmap {
-  public:
-    locked_bitmap(LONG width, LONG height, std::int64_t bits) {
-        const LONG stride = static_cast<LONG>(((width * bits + 31) / 32) * 4);
-        handle_ = reinterpret_cast<HSURF>(
-            EngCreateBitmap(SIZEL{width, height}, stride, format_of(bits), BMF_TOPDOWN, nullptr));
-        so_ = EngLockSurface(handle_);
-    }
-    ~locked_bitmap() {
-        EngUnlockSurface(so_);
-        EngDeleteSurface(handle_);
-    }
-    locked_bitmap(const locked_bitmap&) = delete;
-    locked_bitmap& operator=(const locked_bitmap&) = delete;
-
-    SURFOBJ* so() const { return so_; }
-
-  private:
-    HSURF handle_ = nullptr;
-    SURFOBJ* so_ = nullptr;
-};
 
 // Smooth colour fields with a soft-edged disc and a little grain, like a photograph.
 void paint_photo(const locked_bitmap& image) {
@@ -82,15 +46,7 @@ const locked_bitmap& photo() {
 
 // Times each call and reports ms_per_card, the time of one call.
 template <class Call> void per_card(benchmark::State& state, Call&& call) {
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(call());
-        benchmark::ClobberMemory();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(took.count());
-        seconds += took.count();
-    }
+    const double seconds = timed_seconds(state, call);
     state.counters["ms_per_card"] = seconds * 1e3 / static_cast<double>(state.iterations());
 }
 

@@ -4,19 +4,17 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <chrono>
 #include <string_view>
 
+#include "bench_support.h"
 #include "engine/font_object.h"
 #include "engine/string_object.h"
-#include "host/engine.h"
 
 namespace {
 
 using namespace kt739::engine;
+using namespace kt739::bench;
 
-constexpr LONG card_width = 648;
-constexpr LONG card_height = 1027;
 constexpr LONG dpi = 305;
 constexpr double points = 10;
 
@@ -25,32 +23,13 @@ constexpr std::array<std::u16string_view, 5> lines = {
     u"Jane Q. Example 1987", u"Member No. 004721-93", u"Valid to 12/2031 (A)",
     u"Dept: Research & Dev", u"Access: Levels 1,2,4"};
 
-ULONG format_of(std::int64_t bits) {
-    return bits == 1 ? BMF_1BPP : BMF_24BPP;
-}
-
-class card_bitmap {
+// A white card at the given bits per pixel.
+class card_bitmap : public locked_bitmap {
   public:
-    explicit card_bitmap(std::int64_t bits) {
-        const LONG stride = static_cast<LONG>(((card_width * bits + 31) / 32) * 4);
-        handle_ = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{card_width, card_height}, stride,
-                                                          format_of(bits), BMF_TOPDOWN, nullptr));
-        so_ = EngLockSurface(handle_);
+    explicit card_bitmap(std::int64_t bits) : locked_bitmap(bits) {
         RECTL all{0, 0, card_width, card_height};
-        EngEraseSurface(so_, &all, bits == 1 ? 1 : 0xFFFFFF);
+        EngEraseSurface(so(), &all, bits == 1 ? 1 : 0xFFFFFF);
     }
-    ~card_bitmap() {
-        EngUnlockSurface(so_);
-        EngDeleteSurface(handle_);
-    }
-    card_bitmap(const card_bitmap&) = delete;
-    card_bitmap& operator=(const card_bitmap&) = delete;
-
-    SURFOBJ* so() const { return so_; }
-
-  private:
-    HSURF handle_ = nullptr;
-    SURFOBJ* so_ = nullptr;
 };
 
 font_request card_font() {
@@ -86,15 +65,7 @@ BOOL draw_all(const card_bitmap& card, font_object& font,
 
 // Times each iteration and reports ns_per_glyph over the 100 glyphs it draws.
 template <class Call> void per_glyph(benchmark::State& state, Call&& call) {
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(call());
-        benchmark::ClobberMemory();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(took.count());
-        seconds += took.count();
-    }
+    const double seconds = timed_seconds(state, call);
     state.counters["ns_per_glyph"] =
         seconds * 1e9 / (static_cast<double>(state.iterations()) * 100);
 }

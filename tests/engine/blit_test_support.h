@@ -1,12 +1,14 @@
 // Shared pieces of the bit-block transfer tests: locked bitmaps with seeded random bits, raw
-// snapshots read and written without the engine's pixel code, and the slow reference transfer
-// every result is compared with.
+// snapshots read and written without the engine's pixel code, the slow reference transfer
+// every result is compared with, pixel-wise fills, copies and comparisons, and a random source
+// and target to transfer between.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine_test_support.h"
@@ -232,11 +234,8 @@ inline palette_handle palette_for(ULONG format, bool as_source, std::mt19937& rn
     }
 }
 
-// Equal bytes, or the first pixel that differs.
-inline ::testing::AssertionResult same_bits(const raster& actual, const raster& expected) {
-    if (actual.bytes == expected.bytes) {
-        return ::testing::AssertionSuccess();
-    }
+// Equal pixel values, or the first pixel that differs; bytes beside the pixels do not count.
+inline ::testing::AssertionResult same_pixels(const raster& actual, const raster& expected) {
     for (LONG y = 0; y < actual.height; ++y) {
         for (LONG x = 0; x < actual.width; ++x) {
             if (actual.get(x, y) != expected.get(x, y)) {
@@ -246,11 +245,149 @@ inline ::testing::AssertionResult same_bits(const raster& actual, const raster& 
             }
         }
     }
+    return ::testing::AssertionSuccess();
+}
+
+// Equal bytes, or the first pixel that differs.
+inline ::testing::AssertionResult same_bits(const raster& actual, const raster& expected) {
+    if (actual.bytes == expected.bytes) {
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult pixels = same_pixels(actual, expected);
+    if (!pixels) {
+        return pixels;
+    }
     return ::testing::AssertionFailure() << "a byte outside the pixels changed";
 }
 
 inline LONG random_in(std::mt19937& rng, LONG low, LONG high) {
     return std::uniform_int_distribution<LONG>(low, high)(rng);
+}
+
+// Every bit a pixel of the raster's depth can hold.
+inline ULONG keep_of(const raster& r) {
+    return r.bits == 32 ? 0xFFFFFFFF : (1u << r.bits) - 1;
+}
+
+// The same value in every pixel of a bitmap.
+inline void fill_pixels(test_bitmap& bitmap, ULONG value) {
+    raster r = bitmap.snapshot();
+    for (LONG y = 0; y < r.height; ++y) {
+        for (LONG x = 0; x < r.width; ++x) {
+            r.put(x, y, value);
+        }
+    }
+    bitmap.load(r);
+}
+
+// Copies the pixels of one bitmap into another of the same size and format, whatever the
+// orientation of either.
+inline void copy_pixels(test_bitmap& to, const test_bitmap& from) {
+    const raster pixels = from.snapshot();
+    raster r = to.snapshot();
+    for (LONG y = 0; y < r.height; ++y) {
+        for (LONG x = 0; x < r.width; ++x) {
+            r.put(x, y, pixels.get(x, y));
+        }
+    }
+    to.load(r);
+}
+
+// A random source and target, each top-down or bottom-up at random, with, optionally, palettes
+// and a translation between them.
+struct blit_scene {
+    blit_scene(ULONG target_format, SIZEL target_size, ULONG source_format, SIZEL source_size,
+               bool translated, std::mt19937& rng)
+        : target(target_format, target_size.cx, target_size.cy, rng() % 2 == 0),
+          source(source_format, source_size.cx, source_size.cy, rng() % 2 == 0) {
+        target.randomize(rng);
+        source.randomize(rng);
+        if (translated) {
+            source_palette = palette_for(source_format, true, rng);
+            target_palette = palette_for(target_format, false, rng);
+            xlate = make_xlate(source_palette.get(), target_palette.get());
+        }
+    }
+
+    XLATEOBJ* xo() const { return xlate ? &xlate->xo : nullptr; }
+
+    test_bitmap target;
+    test_bitmap source;
+    palette_handle source_palette;
+    palette_handle target_palette;
+    object_ptr<xlate_object> xlate;
+};
+
+// A call that succeeds and leaves the target as it was: the same bits, the same uniqueness.
+inline void expect_draws_nothing(const test_bitmap& target, const std::function<BOOL()>& call,
+                                 const std::string& what) {
+    const raster before = target.snapshot();
+    const ULONG uniq = target.so()->iUniq;
+    EXPECT_TRUE(call()) << what;
+    EXPECT_TRUE(same_bits(target.snapshot(), before)) << what;
+    EXPECT_EQ(target.so()->iUniq, uniq) << what;
+}
+
+// What the refused-request tests pass: an 8-bit target, a 24-bit source, a mask of a depth no
+// mask has, and a device surface (locked while they run) that the engine does not draw on.
+struct refusal_surfaces {
+    refusal_surfaces()
+        : device(EngCreateDeviceSurface(nullptr, SIZEL{8, 8}, BMF_8BPP)),
+          device_so(device != nullptr ? EngLockSurface(device) : nullptr) {}
+    ~refusal_surfaces() {
+        if (device != nullptr) {
+            EngUnlockSurface(device_so);
+            EngDeleteSurface(device);
+        }
+    }
+    refusal_surfaces(const refusal_surfaces&) = delete;
+    refusal_surfaces& operator=(const refusal_surfaces&) = delete;
+
+    test_bitmap target{BMF_8BPP, 8, 8};
+    test_bitmap source{BMF_24BPP, 8, 8};
+    test_bitmap wide_mask{BMF_8BPP, 8, 8};
+    HSURF device;
+    SURFOBJ* device_so;
+};
+
+// Copies the source's and then the target's pixels of one scene into another of the same
+// formats and sizes.
+inline void copy_scene(blit_scene& to, const blit_scene& from) {
+    copy_pixels(to.source, from.source);
+    copy_pixels(to.target, from.target);
+}
+
+// Between min_count and max_count random rectangles of up to most.cx x most.cy, each starting
+// from 3 pixels before a target of the given size to its far edges; their region and its clip.
+struct random_clip_region {
+    random_clip_region(std::mt19937& rng, LONG min_count, LONG max_count, SIZEL target,
+                       SIZEL most) {
+        std::vector<RECTL> pieces;
+        for (LONG k = random_in(rng, min_count, max_count); k > 0; --k) {
+            const LONG l = random_in(rng, -3, target.cx);
+            const LONG t = random_in(rng, -3, target.cy);
+            pieces.push_back(
+                {l, t, l + random_in(rng, 1, most.cx), t + random_in(rng, 1, most.cy)});
+        }
+        shape = region::from_rects(pieces);
+        clip = make_clip(shape);
+    }
+
+    region shape;
+    object_ptr<clip_object> clip;
+};
+
+// The pixels of inside where the region holds them, those of outside elsewhere.
+inline raster merged_inside(const raster& outside, const raster& inside, const region& shape) {
+    raster out = outside;
+    for (LONG y = 0; y < out.height; ++y) {
+        for (LONG x = 0; x < out.width; ++x) {
+            if (shape.contains(x, y)) {
+                out.put(x, y, inside.get(x, y));
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace kt739::engine::test

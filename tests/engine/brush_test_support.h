@@ -1,17 +1,22 @@
-// Shared pieces of the brush, paint and line tests: a stand-in driver that answers colour
+// Shared pieces of the brush, paint, line and path tests: a stand-in driver that answers colour
 // dithering and brush realization and records what it was asked, a device built around it,
-// seeded random bitmaps, the three kinds of clip, and the plain ROP2 reference.
+// seeded random bitmaps, the three kinds of clip, the plain ROP2 reference, the pixel-centre
+// fill reference with a canvas to draw paths on, and refused calls.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/brush_object.h"
 #include "engine/mix.h"
+#include "engine/path_object.h"
 #include "engine_test_support.h"
 
 namespace kt739::engine::test {
@@ -292,6 +297,118 @@ inline object_ptr<clip_object> make_clip_of(clip_kind kind, SIZEL size) {
         return make_clip(clip_region(kind, size));
     }
     return nullptr;
+}
+
+// A stand-in device of the given bits per pixel: black and white at 1, the 256 gray levels
+// (darkest first) at 8, RGB at 24.
+inline fake_device::options device_options(int bpp, SIZEL size = fake_device::options{}.size) {
+    fake_device::options o;
+    o.format = format_of(bpp);
+    o.size = size;
+    if (bpp == 8) {
+        o.colours.resize(256);
+        for (ULONG k = 0; k < 256; ++k) {
+            o.colours[k] = make_rgb(k, k, k);
+        }
+    } else if (bpp == 24) {
+        o.colours.clear();
+        o.palette_mode = PAL_RGB;
+    }
+    return o;
+}
+
+using polygon = std::vector<POINTFIX>;
+
+inline POINTFIX px(double x, double y) {
+    return POINTFIX{fix_from(x), fix_from(y)};
+}
+
+// 1 for each pixel whose centre the polygons hold under the rule, row by row: a centre is
+// inside when the edges crossing its row at or left of it wind around it (or cross it an odd
+// number of times). An edge counts for the rows whose centres lie in [top, bottom).
+inline std::vector<int> reference_fill(const std::vector<polygon>& polygons, bool winding,
+                                       SIZEL size) {
+    std::vector<int> out(static_cast<std::size_t>(size.cx) * size.cy, 0);
+    for (LONG y = 0; y < size.cy; ++y) {
+        const std::int64_t cy = std::int64_t{y} * 16 + 8;
+        for (LONG x = 0; x < size.cx; ++x) {
+            const std::int64_t cx = std::int64_t{x} * 16 + 8;
+            int count = 0;
+            for (const polygon& p : polygons) {
+                for (std::size_t i = 0; i < p.size(); ++i) {
+                    POINTFIX a = p[i];
+                    POINTFIX b = p[(i + 1) % p.size()];
+                    int direction = 1;
+                    if (a.y > b.y) {
+                        std::swap(a, b);
+                        direction = -1;
+                    }
+                    if (a.y == b.y || cy < a.y || cy >= b.y) {
+                        continue;
+                    }
+                    const __int128 lhs =
+                        static_cast<__int128>(cx - a.x) * (std::int64_t{b.y} - a.y);
+                    const __int128 rhs =
+                        static_cast<__int128>(cy - a.y) * (std::int64_t{b.x} - a.x);
+                    if (lhs >= rhs) {
+                        count = winding ? count + direction : count ^ 1;
+                    }
+                }
+            }
+            out[static_cast<std::size_t>(y) * size.cx + x] = count != 0 ? 1 : 0;
+        }
+    }
+    return out;
+}
+
+// 1 where a pixel differs from the background.
+inline std::vector<int> lit(const surface_object& surface, ULONG background) {
+    std::vector<int> out;
+    for (ULONG v : pixels_of(surface)) {
+        out.push_back(v != background ? 1 : 0);
+    }
+    return out;
+}
+
+// The bits as rows of '#' and '.', for messages that show the shape.
+inline std::string picture(const std::vector<int>& bits, LONG width) {
+    std::string s;
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+        s += bits[i] != 0 ? '#' : '.';
+        if ((i + 1) % static_cast<std::size_t>(width) == 0) {
+            s += '\n';
+        }
+    }
+    return s;
+}
+
+// A bitmap to draw paths on, zeroed, with the pixels drawn on it.
+struct path_canvas {
+    explicit path_canvas(SIZEL size, ULONG format = BMF_8BPP, FLONG fl = BMF_TOPDOWN)
+        : size(size),
+          bitmap(make_bitmap(size.cx, size.cy, stride_for(format, size.cx), format, fl)),
+          surface(*find_surface(bitmap.get())) {}
+
+    std::vector<int> bits() const { return lit(surface, 0); }
+
+    SIZEL size;
+    surface_handle bitmap;
+    surface_object& surface;
+};
+
+// A call that must be refused, and its name for the message.
+struct refused_call {
+    std::string name;
+    std::function<BOOL()> call;
+};
+
+// Each call fails with ERROR_INVALID_PARAMETER.
+inline void expect_refused(std::span<const refused_call> calls) {
+    for (const refused_call& row : calls) {
+        SetLastError(0);
+        EXPECT_FALSE(row.call()) << row.name;
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << row.name;
+    }
 }
 
 } // namespace kt739::engine::test

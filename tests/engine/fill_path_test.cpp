@@ -14,7 +14,6 @@
 namespace kt739::engine::test {
 namespace {
 
-using polygon = std::vector<POINTFIX>;
 using FillPathTest = EngineTest;
 
 object_ptr<path_object> path_of(const std::vector<polygon>& polygons) {
@@ -25,68 +24,8 @@ object_ptr<path_object> path_of(const std::vector<polygon>& polygons) {
     return builder.finish();
 }
 
-// 1 for each pixel whose centre the polygons hold under the rule, row by row: a centre is
-// inside when the edges crossing its row at or left of it wind around it (or cross it an odd
-// number of times). An edge counts for the rows whose centres lie in [top, bottom).
-std::vector<int> reference_fill(const std::vector<polygon>& polygons, bool winding, SIZEL size) {
-    std::vector<int> out(static_cast<std::size_t>(size.cx) * size.cy, 0);
-    for (LONG y = 0; y < size.cy; ++y) {
-        const std::int64_t cy = std::int64_t{y} * 16 + 8;
-        for (LONG x = 0; x < size.cx; ++x) {
-            const std::int64_t cx = std::int64_t{x} * 16 + 8;
-            int count = 0;
-            for (const polygon& p : polygons) {
-                for (std::size_t i = 0; i < p.size(); ++i) {
-                    POINTFIX a = p[i];
-                    POINTFIX b = p[(i + 1) % p.size()];
-                    int direction = 1;
-                    if (a.y > b.y) {
-                        std::swap(a, b);
-                        direction = -1;
-                    }
-                    if (a.y == b.y || cy < a.y || cy >= b.y) {
-                        continue;
-                    }
-                    const __int128 lhs =
-                        static_cast<__int128>(cx - a.x) * (std::int64_t{b.y} - a.y);
-                    const __int128 rhs =
-                        static_cast<__int128>(cy - a.y) * (std::int64_t{b.x} - a.x);
-                    if (lhs >= rhs) {
-                        count = winding ? count + direction : count ^ 1;
-                    }
-                }
-            }
-            out[static_cast<std::size_t>(y) * size.cx + x] = count != 0 ? 1 : 0;
-        }
-    }
-    return out;
-}
-
-// 1 where a pixel differs from the background.
-std::vector<int> lit(const surface_object& surface, ULONG background) {
-    std::vector<int> out;
-    for (ULONG v : pixels_of(surface)) {
-        out.push_back(v != background ? 1 : 0);
-    }
-    return out;
-}
-
-std::string picture(const std::vector<int>& bits, LONG width) {
-    std::string s;
-    for (std::size_t i = 0; i < bits.size(); ++i) {
-        s += bits[i] != 0 ? '#' : '.';
-        if ((i + 1) % static_cast<std::size_t>(width) == 0) {
-            s += '\n';
-        }
-    }
-    return s;
-}
-
-struct canvas {
-    explicit canvas(SIZEL size, ULONG format = BMF_8BPP, FLONG fl = BMF_TOPDOWN)
-        : size(size),
-          bitmap(make_bitmap(size.cx, size.cy, stride_for(format, size.cx), format, fl)),
-          surface(*find_surface(bitmap.get())) {}
+struct canvas : path_canvas {
+    using path_canvas::path_canvas;
 
     BOOL fill(const path_object& path, FLONG options, ULONG index = 1, MIX mix = MIX_COPYPEN,
               CLIPOBJ* pco = nullptr) {
@@ -94,15 +33,7 @@ struct canvas {
         return EngFillPath(&surface.so, const_cast<PATHOBJ*>(&path.po), pco, &pen, nullptr, mix,
                            options);
     }
-
-    SIZEL size;
-    surface_handle bitmap;
-    surface_object& surface;
 };
-
-POINTFIX px(double x, double y) {
-    return POINTFIX{fix_from(x), fix_from(y)};
-}
 
 TEST_F(FillPathTest, RectanglesCoverExactlyThePixelsWhoseCentresTheyHold) {
     struct row {
@@ -327,18 +258,7 @@ constexpr SIZEL mix_size{37, 23};
 TEST_P(FillEveryMix, MatchesThePlainReference) {
     const auto [bpp, clip] = GetParam();
     std::mt19937 rng(static_cast<unsigned>(bpp * 7 + static_cast<int>(clip)));
-    fake_device::options o;
-    o.format = format_of(bpp);
-    o.size = mix_size;
-    if (bpp == 8) {
-        o.colours.resize(256);
-        for (ULONG k = 0; k < 256; ++k) {
-            o.colours[k] = make_rgb(k, k, k);
-        }
-    } else if (bpp == 24) {
-        o.colours.clear();
-        o.palette_mode = PAL_RGB;
-    }
+    const fake_device::options o = device_options(bpp, mix_size);
     fake_device dev(o);
     const object_ptr<clip_object> pco = make_clip_of(clip, mix_size);
     const region area = clip_region(clip, mix_size).intersected(RECTL{0, 0, 37, 23});
@@ -523,10 +443,7 @@ TEST_F(FillPathTest, BadArgumentsAreRefused) {
     PATHOBJ foreign = path->po;
     const surface_handle device(EngCreateDeviceSurface(nullptr, SIZEL{8, 8}, BMF_8BPP));
     SURFOBJ* device_so = EngLockSurface(device.get());
-    const struct {
-        std::string name;
-        std::function<BOOL()> call;
-    } rows[] = {
+    const refused_call rows[] = {
         {"no surface",
          [&] { return EngFillPath(nullptr, &path->po, nullptr, &pen, nullptr, MIX_COPYPEN, 1); }},
         {"a device surface",
@@ -552,11 +469,7 @@ TEST_F(FillPathTest, BadArgumentsAreRefused) {
              return EngFillPath(&c.surface.so, &path->po, nullptr, &none, nullptr, MIX_COPYPEN, 1);
          }},
     };
-    for (const auto& row : rows) {
-        SetLastError(0);
-        EXPECT_FALSE(row.call()) << row.name;
-        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << row.name;
-    }
+    expect_refused(rows);
     EngUnlockSurface(device_so);
     const std::vector<int> bits = lit(c.surface, 0);
     EXPECT_EQ(std::count(bits.begin(), bits.end(), 1), 0);
@@ -566,13 +479,7 @@ TEST_F(FillPathTest, BadArgumentsAreRefused) {
 }
 
 TEST_F(FillPathTest, EveryAllocationFailureIsReportedAndDrawsNothing) {
-    fake_device::options o;
-    o.format = BMF_8BPP;
-    o.colours.resize(256);
-    for (ULONG k = 0; k < 256; ++k) {
-        o.colours[k] = make_rgb(k, k, k);
-    }
-    fake_device dev(o);
+    fake_device dev(device_options(8));
     const object_ptr<brush_object> hatch =
         make_hatch_brush(HS_CROSS, 0x00FFFFFF, 0x00000000, dev.target());
     path_builder builder;

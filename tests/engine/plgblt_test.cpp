@@ -27,59 +27,9 @@ constexpr POINTFIX at(LONG x, LONG y) {
     return POINTFIX{x * 16, y * 16};
 }
 
-ULONG keep_of(const raster& r) {
-    return r.bits == 32 ? 0xFFFFFFFF : (1u << r.bits) - 1;
-}
+struct plg_scene : blit_scene {
+    using blit_scene::blit_scene;
 
-void copy_pixels(test_bitmap& to, const test_bitmap& from) {
-    const raster pixels = from.snapshot();
-    raster r = to.snapshot();
-    for (LONG y = 0; y < r.height; ++y) {
-        for (LONG x = 0; x < r.width; ++x) {
-            r.put(x, y, pixels.get(x, y));
-        }
-    }
-    to.load(r);
-}
-
-void fill(test_bitmap& bitmap, ULONG index) {
-    raster r = bitmap.snapshot();
-    for (LONG y = 0; y < r.height; ++y) {
-        for (LONG x = 0; x < r.width; ++x) {
-            r.put(x, y, index);
-        }
-    }
-    bitmap.load(r);
-}
-
-::testing::AssertionResult same_pixels(const raster& actual, const raster& expected) {
-    for (LONG y = 0; y < actual.height; ++y) {
-        for (LONG x = 0; x < actual.width; ++x) {
-            if (actual.get(x, y) != expected.get(x, y)) {
-                return ::testing::AssertionFailure()
-                       << "pixel (" << x << ", " << y << ") is " << std::hex << actual.get(x, y)
-                       << ", expected " << expected.get(x, y);
-            }
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-struct plg_scene {
-    plg_scene(ULONG target_format, SIZEL target_size, ULONG source_format, SIZEL source_size,
-              bool translated, std::mt19937& rng)
-        : target(target_format, target_size.cx, target_size.cy, rng() % 2 == 0),
-          source(source_format, source_size.cx, source_size.cy, rng() % 2 == 0) {
-        target.randomize(rng);
-        source.randomize(rng);
-        if (translated) {
-            source_palette = palette_for(source_format, true, rng);
-            target_palette = palette_for(target_format, false, rng);
-            xlate = make_xlate(source_palette.get(), target_palette.get());
-        }
-    }
-
-    XLATEOBJ* xo() const { return xlate ? &xlate->xo : nullptr; }
     ULONG translate(ULONG index) const { return XLATEOBJ_iXlate(xo(), index); }
     BOOL plg(const POINTFIX (&points)[3], RECTL src, ULONG mode, CLIPOBJ* clip = nullptr,
              SURFOBJ* mask = nullptr, POINTL* mask_origin = nullptr) {
@@ -87,12 +37,6 @@ struct plg_scene {
         return EngPlgBlt(target.so(), source.so(), mask, clip, xo(), nullptr, nullptr, p, &src,
                          mask_origin, mode);
     }
-
-    test_bitmap target;
-    test_bitmap source;
-    palette_handle source_palette;
-    palette_handle target_palette;
-    object_ptr<xlate_object> xlate;
 };
 
 // Where a quarter turn or mirror moves source pixel (x, y) of a w x h rectangle, and the points
@@ -286,8 +230,8 @@ TEST_F(PlgBltTest, ShearedParallelogramsDrawThePixelsWhoseCentresTheyHold) {
     std::mt19937 rng(4);
     for (int round = 0; round < 200; ++round) {
         plg_scene s(BMF_8BPP, {30, 26}, BMF_8BPP, {6, 5}, false, rng);
-        fill(s.target, 0);
-        fill(s.source, 0xFF);
+        fill_pixels(s.target, 0);
+        fill_pixels(s.source, 0xFF);
         // Sub-pixel points, often on half pixels so that centres fall on edges.
         auto coordinate = [&](LONG lo, LONG hi) {
             return rng() % 2 == 0 ? random_in(rng, lo * 16, hi * 16)
@@ -345,8 +289,8 @@ TEST_F(PlgBltTest, ParallelogramsSharingAnEdgeDrawEachPixelOnce) {
         std::vector<int> count(30 * 26, 0);
         for (int half = 0; half < 4; ++half) {
             plg_scene s(BMF_8BPP, {30, 26}, BMF_8BPP, {4, 4}, false, rng);
-            fill(s.target, 0);
-            fill(s.source, 1);
+            fill_pixels(s.target, 0);
+            fill_pixels(s.source, 1);
             const POINTFIX(&p)[3] = pieces[half];
             ASSERT_TRUE(s.plg(p, {0, 0, 4, 4}, COLORONCOLOR));
             const raster out = s.target.snapshot();
@@ -358,8 +302,8 @@ TEST_F(PlgBltTest, ParallelogramsSharingAnEdgeDrawEachPixelOnce) {
             }
         }
         plg_scene whole(BMF_8BPP, {30, 26}, BMF_8BPP, {4, 4}, false, rng);
-        fill(whole.target, 0);
-        fill(whole.source, 1);
+        fill_pixels(whole.target, 0);
+        fill_pixels(whole.source, 1);
         ASSERT_TRUE(whole.plg(c.whole, {0, 0, 4, 4}, COLORONCOLOR));
         const raster all = whole.target.snapshot();
         for (LONG y = 0; y < 26; ++y) {
@@ -383,8 +327,8 @@ TEST_F(PlgBltTest, CentresOnTheLeftAndTopEdgesAreInsideWhateverTheCornerOrder) {
     std::mt19937 rng(6);
     for (const auto& p : orders) {
         plg_scene s(BMF_8BPP, {10, 10}, BMF_8BPP, {4, 3}, false, rng);
-        fill(s.target, 0);
-        fill(s.source, 1);
+        fill_pixels(s.target, 0);
+        fill_pixels(s.source, 1);
         ASSERT_TRUE(s.plg(p, {0, 0, 4, 3}, COLORONCOLOR));
         const raster out = s.target.snapshot();
         for (LONG y = 0; y < 10; ++y) {
@@ -435,8 +379,8 @@ TEST_F(PlgBltTest, HalftoneOfAFlatGrayKeepsItsLevelAtAnyAngle) {
     for (ULONG level : {0u, 1u, 77u, 128u, 200u, 254u, 255u}) {
         for (const auto& p : tilted) {
             plg_scene s(BMF_8BPP, {26, 24}, BMF_24BPP, {17, 11}, false, rng);
-            fill(s.source, level * 0x010101u);
-            fill(s.target, 0x5A);
+            fill_pixels(s.source, level * 0x010101u);
+            fill_pixels(s.target, 0x5A);
             ASSERT_TRUE(s.plg(p, {0, 0, 17, 11}, HALFTONE));
             const raster out = s.target.snapshot();
             LONG drawn = 0;
@@ -490,29 +434,13 @@ TEST_F(PlgBltTest, ComplexClipRegionsLimitEveryMode) {
         for (ULONG tf : target_formats) {
             plg_scene clipped(tf, {32, 30}, BMF_24BPP, {15, 13}, false, rng);
             plg_scene whole(tf, {32, 30}, BMF_24BPP, {15, 13}, false, rng);
-            copy_pixels(whole.source, clipped.source);
-            copy_pixels(whole.target, clipped.target);
-            std::vector<RECTL> pieces;
-            for (int k = random_in(rng, 2, 8); k > 0; --k) {
-                const LONG l = random_in(rng, -3, 32);
-                const LONG t = random_in(rng, -3, 30);
-                pieces.push_back({l, t, l + random_in(rng, 1, 14), t + random_in(rng, 1, 9)});
-            }
-            const region shape = region::from_rects(pieces);
-            const object_ptr<clip_object> clip = make_clip(shape);
-            ASSERT_TRUE(clip);
+            copy_scene(whole, clipped);
+            const random_clip_region clipping(rng, 2, 8, {32, 30}, {14, 9});
+            ASSERT_TRUE(clipping.clip);
             const raster before = clipped.target.snapshot();
             ASSERT_TRUE(whole.plg(p, {0, 0, 15, 13}, mode));
-            ASSERT_TRUE(clipped.plg(p, {0, 0, 15, 13}, mode, &clip->co));
-            const raster all = whole.target.snapshot();
-            raster expected = before;
-            for (LONG y = 0; y < 30; ++y) {
-                for (LONG x = 0; x < 32; ++x) {
-                    if (shape.contains(x, y)) {
-                        expected.put(x, y, all.get(x, y));
-                    }
-                }
-            }
+            ASSERT_TRUE(clipped.plg(p, {0, 0, 15, 13}, mode, &clipping.clip->co));
+            const raster expected = merged_inside(before, whole.target.snapshot(), clipping.shape);
             EXPECT_TRUE(same_bits(clipped.target.snapshot(), expected))
                 << "mode " << mode << ", target format " << tf;
         }
@@ -561,11 +489,9 @@ TEST_F(PlgBltTest, DegenerateParallelogramsAndRectanglesDrawNothing) {
     for (ULONG mode : modes) {
         for (const degenerate_case& c : cases) {
             plg_scene s(BMF_8BPP, {10, 10}, BMF_8BPP, {4, 4}, false, rng);
-            const raster before = s.target.snapshot();
-            const ULONG uniq = s.target.so()->iUniq;
-            EXPECT_TRUE(s.plg(c.p, c.src, mode)) << c.name;
-            EXPECT_TRUE(same_bits(s.target.snapshot(), before)) << c.name << ", mode " << mode;
-            EXPECT_EQ(s.target.so()->iUniq, uniq) << c.name;
+            expect_draws_nothing(
+                s.target, [&] { return s.plg(c.p, c.src, mode); },
+                std::string(c.name) + ", mode " + std::to_string(mode));
         }
     }
 }
@@ -609,12 +535,9 @@ TEST_F(PlgBltTest, ParallelogramsFromOtherBitmapsAllocateNothing) {
 }
 
 TEST_F(PlgBltTest, RefusedRequestsFailWithInvalidParameterAndDrawNothing) {
-    test_bitmap target(BMF_8BPP, 8, 8);
-    test_bitmap source(BMF_24BPP, 8, 8);
-    test_bitmap wide_mask(BMF_8BPP, 8, 8);
-    const HSURF device = EngCreateDeviceSurface(nullptr, SIZEL{8, 8}, BMF_8BPP);
+    refusal_surfaces surfaces;
+    auto& [target, source, wide_mask, device, device_so] = surfaces;
     ASSERT_NE(device, nullptr);
-    SURFOBJ* device_so = EngLockSurface(device);
     POINTFIX p[3] = {at(0, 0), at(8, 0), at(0, 8)};
     RECTL r{0, 0, 8, 8};
     struct refused_case {
@@ -646,8 +569,6 @@ TEST_F(PlgBltTest, RefusedRequestsFailWithInvalidParameterAndDrawNothing) {
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.name;
         EXPECT_TRUE(same_bits(target.snapshot(), before)) << c.name;
     }
-    EngUnlockSurface(device_so);
-    EngDeleteSurface(device);
 }
 
 } // namespace

@@ -33,10 +33,6 @@ constexpr ULONG modes[] = {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR, HALFTONE};
 constexpr COLORADJUSTMENT default_adjustment = {24, 0,     0, 10000, 10000, 10000,
                                                 0,  10000, 0, 0,     0,     0};
 
-ULONG keep_of(const raster& r) {
-    return r.bits == 32 ? 0xFFFFFFFF : (1u << r.bits) - 1;
-}
-
 // One axis of a stretch as the definition gives it: target pixel t is step i from the end of
 // the destination that shows the source's first pixel, and its area is i * sw .. (i + 1) * sw
 // in units of 1 / dw of a source pixel.
@@ -74,22 +70,9 @@ struct axis_ref {
     }
 };
 
-// A random source and target with, optionally, palettes and a translation between them.
-struct stretch_scene {
-    stretch_scene(ULONG target_format, SIZEL target_size, ULONG source_format, SIZEL source_size,
-                  bool translated, std::mt19937& rng)
-        : target(target_format, target_size.cx, target_size.cy, rng() % 2 == 0),
-          source(source_format, source_size.cx, source_size.cy, rng() % 2 == 0) {
-        target.randomize(rng);
-        source.randomize(rng);
-        if (translated) {
-            source_palette = palette_for(source_format, true, rng);
-            target_palette = palette_for(target_format, false, rng);
-            xlate = make_xlate(source_palette.get(), target_palette.get());
-        }
-    }
+struct stretch_scene : blit_scene {
+    using blit_scene::blit_scene;
 
-    XLATEOBJ* xo() const { return xlate ? &xlate->xo : nullptr; }
     std::function<ULONG(ULONG)> translate() const {
         XLATEOBJ* x = xo();
         return [x](ULONG index) { return XLATEOBJ_iXlate(x, index); };
@@ -99,12 +82,6 @@ struct stretch_scene {
         return EngStretchBlt(target.so(), source.so(), nullptr, clip, xo(), pca, origin, &dest,
                              &src, nullptr, mode);
     }
-
-    test_bitmap target;
-    test_bitmap source;
-    palette_handle source_palette;
-    palette_handle target_palette;
-    object_ptr<xlate_object> xlate;
 };
 
 // COLORONCOLOR done the slow way: each visible target pixel of the destination whose centre
@@ -201,44 +178,6 @@ ULONG threshold_at(LONG x, LONG y, POINTL origin) {
 
 ULONG gray_of_colour(ULONG rgb) {
     return (77 * red_of(rgb) + 150 * green_of(rgb) + 29 * blue_of(rgb) + 128) / 256;
-}
-
-// A flat colour in every pixel of a 24-bit bitmap (red in the low byte).
-void fill_colour(test_bitmap& bitmap, ULONG rgb) {
-    raster r = bitmap.snapshot();
-    for (LONG y = 0; y < r.height; ++y) {
-        for (LONG x = 0; x < r.width; ++x) {
-            r.put(x, y, rgb);
-        }
-    }
-    bitmap.load(r);
-}
-
-// Copies the pixels of one bitmap into another of the same size and format, whatever the
-// orientation of either.
-void copy_pixels(test_bitmap& to, const test_bitmap& from) {
-    const raster pixels = from.snapshot();
-    raster r = to.snapshot();
-    for (LONG y = 0; y < r.height; ++y) {
-        for (LONG x = 0; x < r.width; ++x) {
-            r.put(x, y, pixels.get(x, y));
-        }
-    }
-    to.load(r);
-}
-
-// Equal pixel values, or the first pixel that differs; bytes beside the pixels do not count.
-::testing::AssertionResult same_pixels(const raster& actual, const raster& expected) {
-    for (LONG y = 0; y < actual.height; ++y) {
-        for (LONG x = 0; x < actual.width; ++x) {
-            if (actual.get(x, y) != expected.get(x, y)) {
-                return ::testing::AssertionFailure()
-                       << "pixel (" << x << ", " << y << ") is " << std::hex << actual.get(x, y)
-                       << ", expected " << expected.get(x, y);
-            }
-        }
-    }
-    return ::testing::AssertionSuccess();
 }
 
 TEST_F(StretchTest, ColorOnColorTakesTheCentreSampleAtEveryDepthPair) {
@@ -488,7 +427,7 @@ TEST_F(StretchTest, HalftoneOfAFlatGrayGivesTheDotDensityOfEveryLevel) {
     test_bitmap source(BMF_24BPP, 32, 32);
     std::optional<LONG> previous;
     for (ULONG level = 0; level < 256; ++level) {
-        fill_colour(source, level * 0x010101u);
+        fill_pixels(source, level * 0x010101u);
         for (LONG scale : {1, 2}) {
             test_bitmap bilevel(BMF_1BPP, 16, 16);
             bilevel.randomize(rng);
@@ -573,7 +512,7 @@ TEST_F(StretchTest, HalftoneOntoGrayTargetsDithersTheFineMeanWithThePhasedMatrix
 
 TEST_F(StretchTest, HalftoneOriginShiftsThePattern) {
     test_bitmap source(BMF_24BPP, 4, 4);
-    fill_colour(source, 0x646464);
+    fill_pixels(source, 0x646464);
     struct shift_case {
         POINTL origin;
     };
@@ -744,31 +683,16 @@ TEST_F(StretchTest, ComplexClipRegionsLimitEveryMode) {
             for (int round = 0; round < 6; ++round) {
                 stretch_scene clipped(tf, {33, 19}, BMF_24BPP, {13, 29}, false, rng);
                 stretch_scene whole(tf, {33, 19}, BMF_24BPP, {13, 29}, false, rng);
-                copy_pixels(whole.source, clipped.source);
-                copy_pixels(whole.target, clipped.target);
-                std::vector<RECTL> pieces;
-                for (int k = random_in(rng, 1, 7); k > 0; --k) {
-                    const LONG l = random_in(rng, -3, 33);
-                    const LONG t = random_in(rng, -3, 19);
-                    pieces.push_back({l, t, l + random_in(rng, 1, 14), t + random_in(rng, 1, 6)});
-                }
-                const region shape = region::from_rects(pieces);
-                const object_ptr<clip_object> clip = make_clip(shape);
-                ASSERT_TRUE(clip);
+                copy_scene(whole, clipped);
+                const random_clip_region clipping(rng, 1, 7, {33, 19}, {14, 6});
+                ASSERT_TRUE(clipping.clip);
                 const RECTL d{-2, 1, 31, 25};
                 const RECTL src{0, 0, 13, 29};
                 const raster before = clipped.target.snapshot();
                 ASSERT_TRUE(whole.stretch(d, src, mode));
-                ASSERT_TRUE(clipped.stretch(d, src, mode, &clip->co));
-                const raster all = whole.target.snapshot();
-                raster expected = before;
-                for (LONG y = 0; y < before.height; ++y) {
-                    for (LONG x = 0; x < before.width; ++x) {
-                        if (shape.contains(x, y)) {
-                            expected.put(x, y, all.get(x, y));
-                        }
-                    }
-                }
+                ASSERT_TRUE(clipped.stretch(d, src, mode, &clipping.clip->co));
+                const raster expected =
+                    merged_inside(before, whole.target.snapshot(), clipping.shape);
                 EXPECT_TRUE(same_bits(clipped.target.snapshot(), expected))
                     << "mode " << mode << ", target format " << tf << ", round " << round;
             }
@@ -797,11 +721,9 @@ TEST_F(StretchTest, RectanglesThatMapNothingDrawNothingAndSucceed) {
     for (ULONG mode : modes) {
         for (const empty_case& c : cases) {
             stretch_scene s(BMF_8BPP, {10, 10}, BMF_8BPP, {5, 5}, false, rng);
-            const raster before = s.target.snapshot();
-            const ULONG uniq = s.target.so()->iUniq;
-            EXPECT_TRUE(s.stretch(c.dest, c.src, mode)) << c.name;
-            EXPECT_TRUE(same_bits(s.target.snapshot(), before)) << c.name << ", mode " << mode;
-            EXPECT_EQ(s.target.so()->iUniq, uniq) << c.name;
+            expect_draws_nothing(
+                s.target, [&] { return s.stretch(c.dest, c.src, mode); },
+                std::string(c.name) + ", mode " + std::to_string(mode));
         }
     }
 }
@@ -952,12 +874,9 @@ TEST_F(StretchTest, StretchOntoItsOwnBitsReadsThemAsTheyWere) {
 }
 
 TEST_F(StretchTest, RefusedRequestsFailWithInvalidParameterAndDrawNothing) {
-    test_bitmap target(BMF_8BPP, 8, 8);
-    test_bitmap source(BMF_24BPP, 8, 8);
-    test_bitmap wide_mask(BMF_8BPP, 8, 8);
-    const HSURF device = EngCreateDeviceSurface(nullptr, SIZEL{8, 8}, BMF_8BPP);
+    refusal_surfaces surfaces;
+    auto& [target, source, wide_mask, device, device_so] = surfaces;
     ASSERT_NE(device, nullptr);
-    SURFOBJ* device_so = EngLockSurface(device);
     RECTL r{0, 0, 8, 8};
     SURFOBJ foreign = *target.so();
     struct refused_case {
@@ -994,8 +913,6 @@ TEST_F(StretchTest, RefusedRequestsFailWithInvalidParameterAndDrawNothing) {
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.name;
         EXPECT_TRUE(same_bits(target.snapshot(), before)) << c.name;
     }
-    EngUnlockSurface(device_so);
-    EngDeleteSurface(device);
 }
 
 TEST_F(StretchTest, RunningOutOfMemoryFailsCleanly) {

@@ -15,12 +15,7 @@
 namespace kt739::engine::test {
 namespace {
 
-using polygon = std::vector<POINTFIX>;
 using StrokePathTest = EngineTest;
-
-POINTFIX px(double x, double y) {
-    return POINTFIX{fix_from(x), fix_from(y)};
-}
 
 object_ptr<path_object> polyline_path(const polygon& points, bool closed) {
     path_builder builder;
@@ -28,56 +23,12 @@ object_ptr<path_object> polyline_path(const polygon& points, bool closed) {
     return builder.finish();
 }
 
-// 1 for each pixel whose centre the polygons hold under the winding rule (the fill tests'
-// reference: every centre against every edge).
-std::vector<int> reference_fill(const std::vector<polygon>& polygons, SIZEL size) {
-    std::vector<int> out(static_cast<std::size_t>(size.cx) * size.cy, 0);
-    for (LONG y = 0; y < size.cy; ++y) {
-        for (LONG x = 0; x < size.cx; ++x) {
-            const std::int64_t cx = std::int64_t{x} * 16 + 8;
-            const std::int64_t cy = std::int64_t{y} * 16 + 8;
-            int winding = 0;
-            for (const polygon& p : polygons) {
-                for (std::size_t i = 0; i < p.size(); ++i) {
-                    POINTFIX a = p[i];
-                    POINTFIX b = p[(i + 1) % p.size()];
-                    int direction = 1;
-                    if (a.y > b.y) {
-                        std::swap(a, b);
-                        direction = -1;
-                    }
-                    if (a.y == b.y || cy < a.y || cy >= b.y) {
-                        continue;
-                    }
-                    if ((cx - a.x) * (std::int64_t{b.y} - a.y) >=
-                        (cy - a.y) * (std::int64_t{b.x} - a.x)) {
-                        winding += direction;
-                    }
-                }
-            }
-            out[static_cast<std::size_t>(y) * size.cx + x] = winding != 0 ? 1 : 0;
-        }
-    }
-    return out;
-}
-
-std::vector<int> lit(const surface_object& surface, ULONG background) {
-    std::vector<int> out;
-    for (ULONG v : pixels_of(surface)) {
-        out.push_back(v != background ? 1 : 0);
-    }
-    return out;
-}
-
-std::string picture(const std::vector<int>& bits, LONG width) {
-    std::string s;
-    for (std::size_t i = 0; i < bits.size(); ++i) {
-        s += bits[i] != 0 ? '#' : '.';
-        if ((i + 1) % static_cast<std::size_t>(width) == 0) {
-            s += '\n';
-        }
-    }
-    return s;
+// The rectangle from pixel (10, 10) to (30, 25) as a closed figure.
+object_ptr<path_object> frame_path() {
+    path_builder builder;
+    builder.rectangle(fix_rect{fix_from_pixels(10), fix_from_pixels(10), fix_from_pixels(30),
+                               fix_from_pixels(25)});
+    return builder.finish();
 }
 
 std::vector<int> rect_bits(SIZEL size, const RECTL& r) {
@@ -106,10 +57,8 @@ LINEATTRS geometric(double width, ULONG join, ULONG cap, double miter_limit = 10
     return la;
 }
 
-struct canvas {
-    explicit canvas(SIZEL size, ULONG format = BMF_8BPP)
-        : size(size), bitmap(make_bitmap(size.cx, size.cy, stride_for(format, size.cx), format)),
-          surface(*find_surface(bitmap.get())) {}
+struct canvas : path_canvas {
+    explicit canvas(SIZEL size, ULONG format = BMF_8BPP) : path_canvas(size, format) {}
 
     BOOL stroke(const path_object& path, LINEATTRS la, XFORMOBJ* pxo = nullptr,
                 MIX mix = MIX_COPYPEN, CLIPOBJ* pco = nullptr, ULONG index = 1) {
@@ -117,11 +66,6 @@ struct canvas {
         return EngStrokePath(&surface.so, const_cast<PATHOBJ*>(&path.po), pco, pxo, &pen, nullptr,
                              &la, mix);
     }
-    std::vector<int> bits() const { return lit(surface, 0); }
-
-    SIZEL size;
-    surface_handle bitmap;
-    surface_object& surface;
 };
 
 using cosmetic_param = std::tuple<int, clip_kind>;
@@ -135,18 +79,7 @@ constexpr SIZEL line_size{37, 23};
 TEST_P(CosmeticStroke, EqualsEngLineToSegmentBySegment) {
     const auto [bpp, clip] = GetParam();
     std::mt19937 rng(static_cast<unsigned>(bpp * 13 + static_cast<int>(clip)));
-    fake_device::options o;
-    o.format = format_of(bpp);
-    o.size = line_size;
-    if (bpp == 24) {
-        o.colours.clear();
-        o.palette_mode = PAL_RGB;
-    } else if (bpp == 8) {
-        o.colours.resize(256);
-        for (ULONG k = 0; k < 256; ++k) {
-            o.colours[k] = make_rgb(k, k, k);
-        }
-    }
+    const fake_device::options o = device_options(bpp, line_size);
     fake_device strokes(o);
     fake_device lines(o);
     const object_ptr<clip_object> pco = make_clip_of(clip, line_size);
@@ -265,14 +198,7 @@ TEST_F(StrokePathTest, CosmeticStylesChooseThePixelsAlongTheStroke) {
 }
 
 TEST_F(StrokePathTest, CosmeticStylesFollowTheDeviceStyleSteps) {
-    fake_device::options o;
-    o.format = BMF_8BPP;
-    o.colours.resize(256);
-    for (ULONG k = 0; k < 256; ++k) {
-        o.colours[k] = make_rgb(k, k, k);
-    }
-    o.size = SIZEL{30, 30};
-    fake_device dev(o);
+    fake_device dev(device_options(8, SIZEL{30, 30}));
     // One style unit is six pixels across and three down.
     GDIINFO info{};
     info.xStyleStep = 1;
@@ -395,7 +321,8 @@ TEST_F(StrokePathTest, JoinsOfAnLShapeCoverTheirCorner) {
     for (const row& r : rows) {
         canvas c(size);
         ASSERT_TRUE(c.stroke(*path, geometric(8, r.join, ENDCAP_BUTT, r.miter_limit)));
-        EXPECT_EQ(picture(c.bits(), size.cx), picture(reference_fill({r.outline}, size), size.cx))
+        EXPECT_EQ(picture(c.bits(), size.cx),
+                  picture(reference_fill({r.outline}, true, size), size.cx))
             << r.name;
     }
     canvas round(size);
@@ -427,10 +354,7 @@ TEST_F(StrokePathTest, ASharpTurnPastTheMiterLimitIsBevelled) {
 
 TEST_F(StrokePathTest, AClosedFigureIsJoinedAllRound) {
     const SIZEL size{40, 36};
-    path_builder builder;
-    builder.rectangle(fix_rect{fix_from_pixels(10), fix_from_pixels(10), fix_from_pixels(30),
-                               fix_from_pixels(25)});
-    const object_ptr<path_object> path = builder.finish();
+    const object_ptr<path_object> path = frame_path();
     canvas c(size);
     // Caps are for open figures only: square ones would change nothing, round ones the corners.
     ASSERT_TRUE(c.stroke(*path, geometric(4, JOIN_MITER, ENDCAP_ROUND)));
@@ -558,10 +482,7 @@ TEST_F(StrokePathTest, StrokesAreClippedAndTheSameAtEveryDepth) {
 
 TEST_F(StrokePathTest, StrokeAndFillFillsThenOutlines) {
     const SIZEL size{40, 36};
-    path_builder builder;
-    builder.rectangle(fix_rect{fix_from_pixels(10), fix_from_pixels(10), fix_from_pixels(30),
-                               fix_from_pixels(25)});
-    const object_ptr<path_object> path = builder.finish();
+    const object_ptr<path_object> path = frame_path();
     canvas c(size);
     BRUSHOBJ outline{200, nullptr, 0};
     BRUSHOBJ inside{50, nullptr, 0};
@@ -667,10 +588,7 @@ TEST_F(StrokePathTest, BadArgumentsAreRefused) {
         make_xform(xform_matrix{std::numeric_limits<FLOATL>::quiet_NaN(), 0, 0, 1, 0, 0});
     LINEATTRS endless = geometric(std::numeric_limits<double>::infinity(), JOIN_ROUND, 0);
     LINEATTRS wide = geometric(2, JOIN_ROUND, ENDCAP_ROUND);
-    const struct {
-        std::string name;
-        std::function<BOOL()> call;
-    } rows[] = {
+    const refused_call rows[] = {
         {"no surface",
          [&] {
              return EngStrokePath(nullptr, &path->po, nullptr, nullptr, &pen, nullptr, &la,
@@ -732,11 +650,7 @@ TEST_F(StrokePathTest, BadArgumentsAreRefused) {
                                          nullptr, MIX_COPYPEN, FP_WINDINGMODE);
          }},
     };
-    for (const auto& row : rows) {
-        SetLastError(0);
-        EXPECT_FALSE(row.call()) << row.name;
-        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << row.name;
-    }
+    expect_refused(rows);
     const std::vector<int> bits = c.bits();
     EXPECT_EQ(std::count(bits.begin(), bits.end(), 1), 0);
 }
