@@ -122,18 +122,7 @@ constexpr SIZEL line_size{37, 23};
 TEST_P(LineEveryRop2, MatchesThePlainReference) {
     const auto [bpp, clip] = GetParam();
     std::mt19937 rng(static_cast<unsigned>(bpp * 31 + static_cast<int>(clip)));
-    fake_device::options o;
-    o.format = format_of(bpp);
-    o.size = line_size;
-    if (bpp == 8) {
-        o.colours.resize(256);
-        for (ULONG i = 0; i < 256; ++i) {
-            o.colours[i] = make_rgb(i, i, i);
-        }
-    } else if (bpp == 24) {
-        o.colours.clear();
-        o.palette_mode = PAL_RGB;
-    }
+    const fake_device::options o = device_options(bpp, line_size);
     fake_device dev(o);
     for (USHORT& r : script().rows) {
         r = static_cast<USHORT>(rng());
