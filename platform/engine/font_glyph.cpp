@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "engine/font_object.h"
 #include "host/engine.h"
@@ -39,21 +40,38 @@ const unsigned char* source_row(const FT_Bitmap& bitmap, unsigned y) {
     return bitmap.buffer + static_cast<std::ptrdiff_t>(from_start) * (pitch >= 0 ? pitch : -pitch);
 }
 
-bool inked(const FT_Bitmap& bitmap, unsigned x, unsigned y) {
+// Row y of the bitmap as one-bit pixels, most significant bit first, into out (zeroed, at least
+// (width + 7) / 8 bytes): monochrome rows are copied a byte at a time with the bits past the
+// width cleared; a gray embedded bitmap is thresholded at half coverage.
+void copy_row(const FT_Bitmap& bitmap, unsigned y, BYTE* out) {
     const unsigned char* row = source_row(bitmap, y);
     if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-        return (row[x >> 3] & (0x80u >> (x & 7))) != 0;
+        const unsigned bytes = (bitmap.width + 7) / 8;
+        std::memcpy(out, row, bytes);
+        if (bitmap.width % 8 != 0) {
+            out[bytes - 1] = static_cast<BYTE>(out[bytes - 1] & (0xFF00u >> (bitmap.width % 8)));
+        }
+        return;
     }
-    // A gray embedded bitmap is thresholded at half coverage.
-    return row[x] >= 128;
+    for (unsigned x = 0; x < bitmap.width; ++x) {
+        if (row[x] >= 128) {
+            out[x >> 3] = static_cast<BYTE>(out[x >> 3] | (0x80u >> (x & 7)));
+        }
+    }
 }
 
 bool has_ink(const FT_Bitmap& bitmap) {
     for (unsigned y = 0; y < bitmap.rows; ++y) {
-        for (unsigned x = 0; x < bitmap.width; ++x) {
-            if (inked(bitmap, x, y)) {
+        const unsigned char* row = source_row(bitmap, y);
+        if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+            const unsigned whole = bitmap.width / 8;
+            if (std::any_of(row, row + whole, [](unsigned char b) { return b != 0; }) ||
+                (bitmap.width % 8 != 0 && (row[whole] & (0xFF00u >> (bitmap.width % 8))) != 0)) {
                 return true;
             }
+        } else if (std::any_of(row, row + bitmap.width,
+                               [](unsigned char level) { return level >= 128; })) {
+            return true;
         }
     }
     return false;
@@ -109,12 +127,7 @@ GLYPHDATA* make_glyph(const FT_GlyphSlotRec& slot, HGLYPH hg, FT_Pos advance) {
     auto* bits = new (static_cast<BYTE*>(block) + bits_offset) GLYPHBITS{};
     BYTE* pixels = reinterpret_cast<BYTE*>(bits) + offsetof(GLYPHBITS, aj);
     for (unsigned y = 0; ink && y < bitmap.rows; ++y) {
-        BYTE* out = pixels + y * row_bytes;
-        for (unsigned x = 0; x < bitmap.width; ++x) {
-            if (inked(bitmap, x, y)) {
-                out[x >> 3] = static_cast<BYTE>(out[x >> 3] | (0x80u >> (x & 7)));
-            }
-        }
+        copy_row(bitmap, y, pixels + y * row_bytes);
     }
     const LONG left = ink ? slot.bitmap_left : 0;
     const LONG top = ink ? -slot.bitmap_top : 0;
