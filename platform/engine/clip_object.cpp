@@ -122,24 +122,9 @@ bool clip_object::enumerate(std::span<RECTL> out, ULONG& count) {
     return cursor_.remaining() > 0;
 }
 
-namespace {
-
-object_ptr<clip_object> registered(object_ptr<clip_object> object) noexcept {
-    if (!object) {
-        return nullptr;
-    }
-    try {
-        register_record(&object->co, object_kind::clip, object.get());
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    return object;
-}
-
-} // namespace
-
 object_ptr<clip_object> make_trivial_clip(const RECTL& bounds) noexcept {
-    return registered(make_object<clip_object>(trivial_clip, bounds));
+    return with_record(make_object<clip_object>(trivial_clip, bounds), &clip_object::co,
+                       object_kind::clip);
 }
 
 object_ptr<clip_object> make_rect_clip(const RECTL& r) noexcept {
@@ -151,7 +136,7 @@ object_ptr<clip_object> make_rect_clip(const RECTL& r) noexcept {
 }
 
 object_ptr<clip_object> make_clip(const region& shape) noexcept {
-    return registered(make_object<clip_object>(shape));
+    return with_record(make_object<clip_object>(shape), &clip_object::co, object_kind::clip);
 }
 
 clip_object* find_clip(const CLIPOBJ* pco) noexcept {

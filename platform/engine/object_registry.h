@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
+
+#include "engine/engine_memory.h"
 
 namespace kt739::engine {
 
@@ -44,6 +47,21 @@ template <class T> T* find_by_record(const void* record, object_kind kind) noexc
 }
 template <class H> H handle_cast(std::uintptr_t value) noexcept {
     return reinterpret_cast<H>(value);
+}
+
+// The object with its DDI record (object.*record) registered as belonging to it; nullptr when
+// the object was not made or the table cannot grow, the object then being destroyed.
+template <class T, class Record>
+object_ptr<T> with_record(object_ptr<T> object, Record T::*record, object_kind kind) noexcept {
+    if (!object) {
+        return nullptr;
+    }
+    try {
+        register_record(&(object.get()->*record), kind, object.get());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return object;
 }
 
 } // namespace kt739::engine

@@ -245,14 +245,9 @@ void path_builder::ellipse(const fix_rect& r) noexcept {
 
 object_ptr<path_object> path_builder::finish() noexcept {
     end_figure(0);
-    object_ptr<path_object> path = failed_ ? nullptr : make_object<path_object>();
-    if (path) {
-        try {
-            register_record(&path->po, object_kind::path, path.get());
-        } catch (const std::bad_alloc&) {
-            path.reset();
-        }
-    }
+    object_ptr<path_object> path =
+        failed_ ? nullptr
+                : with_record(make_object<path_object>(), &path_object::po, object_kind::path);
     if (path) {
         path->points_ = std::move(points_);
         path->records_ = std::move(records_);

@@ -10,16 +10,7 @@ xform_object::~xform_object() {
 }
 
 object_ptr<xform_object> make_xform(const xform_matrix& matrix) noexcept {
-    object_ptr<xform_object> object = make_object<xform_object>(matrix);
-    if (!object) {
-        return nullptr;
-    }
-    try {
-        register_record(&object->xo, object_kind::xform, object.get());
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    return object;
+    return with_record(make_object<xform_object>(matrix), &xform_object::xo, object_kind::xform);
 }
 
 xform_object* find_xform(const XFORMOBJ* pxo) noexcept {

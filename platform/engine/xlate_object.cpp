@@ -73,24 +73,9 @@ ULONG xlate_object::translate(ULONG index) const {
     return slot.index;
 }
 
-namespace {
-
-object_ptr<xlate_object> registered(object_ptr<xlate_object> object) noexcept {
-    if (!object) {
-        return nullptr;
-    }
-    try {
-        register_record(&object->xo, object_kind::xlate, object.get());
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    return object;
-}
-
-} // namespace
-
 object_ptr<xlate_object> make_xlate(const palette& source, const palette& dest) noexcept {
-    return registered(make_object<xlate_object>(source, dest));
+    return with_record(make_object<xlate_object>(source, dest), &xlate_object::xo,
+                       object_kind::xlate);
 }
 
 object_ptr<xlate_object> make_xlate(HPALETTE source, HPALETTE dest) noexcept {
@@ -103,7 +88,7 @@ object_ptr<xlate_object> make_xlate(HPALETTE source, HPALETTE dest) noexcept {
 }
 
 object_ptr<xlate_object> make_identity_xlate() noexcept {
-    return registered(make_object<xlate_object>());
+    return with_record(make_object<xlate_object>(), &xlate_object::xo, object_kind::xlate);
 }
 
 xlate_object* find_xlate(const XLATEOBJ* pxlo) noexcept {
