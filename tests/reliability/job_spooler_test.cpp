@@ -90,7 +90,7 @@ TEST_P(JobSpoolerFaults, AFailedWriteSilencesTheRestOfTheDocumentOnly) {
                     // The failed call is the document's last: nothing is offered after it.
                     EXPECT_EQ(run.first_calls, k);
                     EXPECT_TRUE(is_prefix(run.first, good.first));
-                    EXPECT_LE(run.first.size(), std::min(good.first.size(), (k - 1) * chunk));
+                    EXPECT_LE(run.first.size(), std::min<std::uint64_t>(good.first.size(), (k - 1) * chunk));
                 }
                 EXPECT_EQ(run.second, good.second);
             }
