@@ -163,11 +163,30 @@ RowMethod RowMethodOf(DWORD halftoneMode) {
     }
 }
 
-void WritePlacement(PDEV* pdev, const Rect& r, const BANDINFO& band, LONG ox, LONG oy) {
+// Where the current band's mapped pixel (0, 0) lies in the upright frame of the whole page. A
+// strip maps with its own valid size, which turns it about its own far edge, not the page's.
+// Layout 34 takes page pixel (x, y) to (y, PageWidth - 1 - x); band pixel (c, r) is page pixel
+// (Left + c, Top + r), and within the band it maps to (r, ValidWidth - 1 - c). The two differ by
+// (Top, PageWidth - Left - ValidWidth). Layout 18 takes (x, y) to (PageHeight - 1 - y, x) and band
+// pixel (c, r) to (ValidHeight - 1 - r, c): they differ by (PageHeight - Top - ValidHeight, Left).
+// Layout 17 does not turn, so the band origin stays (Left, Top). A single band covers the page
+// and maps with the page's own size, which gives (0, 0) in every layout.
+POINTL MappedBandOrigin(const PDEV* pdev, const BandPixels& band, const BANDINFO& current) {
+    switch (band.Layout) {
+    case BAND_LAYOUT_VERTICAL_RIGHT:
+        return {current.Top, pdev->Band.PageWidth - current.Left - band.PageWidth};
+    case BAND_LAYOUT_VERTICAL_LEFT:
+        return {pdev->Band.PageHeight - current.Top - band.PageHeight, current.Left};
+    default:
+        return {current.Left, current.Top};
+    }
+}
+
+void WritePlacement(PDEV* pdev, const Rect& r, const POINTL& origin, LONG ox, LONG oy) {
     const LONG pw = pdev->Geometry.PaperWidthDots;
     const LONG ph = pdev->Geometry.PaperHeightDots;
-    const LONG x = band.Left + r.Left;
-    const LONG y = band.Top + r.Top;
+    const LONG x = origin.x + r.Left;
+    const LONG y = origin.y + r.Top;
     switch (pdev->SettingsPtr->Private.Rotation) {
     case 1:
         WriteOutput(pdev, "\x1BR3", 3);
@@ -234,6 +253,7 @@ void EncodeBand(PDEV* pdev) {
                        pdev->Plan.BandLayout,
                        pdev->BandCount == 1 ? pdev->Band.PageWidth : current.ValidWidth,
                        pdev->BandCount == 1 ? pdev->Band.PageHeight : current.ValidHeight};
+    const POINTL origin = MappedBandOrigin(pdev, band, current);
     const RowMethod halftoneRow = RowMethodOf(p.HalftoneMode);
 
     const DWORD count = pdev->DrawnRectCount;
@@ -247,7 +267,7 @@ void EncodeBand(PDEV* pdev) {
         const LONG groups = (height + 7) / 8;
         pdev->RowPixels = width;
         pdev->RowBytes = (width + 7) / 8;
-        WritePlacement(pdev, mapped, current, ox, oy);
+        WritePlacement(pdev, mapped, origin, ox, oy);
         WriteCommand(pdev,
                      "\x1B"
                      "f%03d,%03d",

@@ -20,8 +20,9 @@ struct allocation_state {
     std::unordered_set<void*> live;
     std::uint64_t attempts = 0;
     fault_mode mode = fault_mode::none;
-    std::uint64_t fault_at = 0; // attempt number the fault fires at
-    std::size_t size_limit = 0; // blocks larger than this fail; 0: no limit
+    std::uint64_t fault_at = 0;         // attempt number the fault fires at
+    std::size_t size_limit = 0;         // blocks larger than this fail; 0: no limit
+    std::uint64_t size_faults_left = 0; // refusals before the limit lifts; 0: it never does
 };
 
 // Never destroyed, so blocks released by other objects' destructors at exit still find it.
@@ -42,11 +43,28 @@ bool fault_fires(const allocation_state& s, std::uint64_t attempt) {
     return false;
 }
 
+bool refused_by_size(allocation_state& s, std::size_t bytes) {
+    if (s.size_limit == 0 || bytes <= s.size_limit) {
+        return false;
+    }
+    if (s.size_faults_left != 0 && --s.size_faults_left == 0) {
+        s.size_limit = 0;
+    }
+    return true;
+}
+
 void set_fault(fault_mode mode, std::uint64_t n) {
     allocation_state& s = state();
     std::lock_guard lock(s.mutex);
     s.mode = n == 0 ? fault_mode::none : mode;
     s.fault_at = s.attempts + n;
+}
+
+void set_size_limit(std::size_t bytes, std::uint64_t refusals) {
+    allocation_state& s = state();
+    std::lock_guard lock(s.mutex);
+    s.size_limit = bytes;
+    s.size_faults_left = refusals;
 }
 
 } // namespace
@@ -55,8 +73,7 @@ void* allocate(std::size_t bytes, bool zero_fill) {
     allocation_state& s = state();
     {
         std::lock_guard lock(s.mutex);
-        if (fault_fires(s, ++s.attempts) || bytes > largest_block ||
-            (s.size_limit != 0 && bytes > s.size_limit)) {
+        if (fault_fires(s, ++s.attempts) || bytes > largest_block || refused_by_size(s, bytes)) {
             return nullptr;
         }
     }
@@ -112,9 +129,11 @@ void fail_allocations_from(std::uint64_t n) {
 }
 
 void fail_allocations_larger_than(std::size_t bytes) {
-    allocation_state& s = state();
-    std::lock_guard lock(s.mutex);
-    s.size_limit = bytes;
+    set_size_limit(bytes, 0);
+}
+
+void fail_next_allocations_larger_than(std::size_t bytes, std::uint64_t count) {
+    set_size_limit(count == 0 ? 0 : bytes, count);
 }
 
 void clear_allocation_faults() {

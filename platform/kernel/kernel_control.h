@@ -29,6 +29,9 @@ void fail_allocations_from(std::uint64_t n);
 // Fail every allocation of more than `bytes` bytes (0 lifts the limit); stands for a machine
 // that cannot hold a large bitmap.
 void fail_allocations_larger_than(std::size_t bytes);
+// Fail only the next `count` allocations of more than `bytes` bytes, then lift the limit; stands
+// for a machine on which a caller that keeps asking for smaller blocks gets one in the end.
+void fail_next_allocations_larger_than(std::size_t bytes, std::uint64_t count);
 void clear_allocation_faults();
 
 struct windows_version {

@@ -214,4 +214,24 @@ TEST_F(AllocationTest, SizeLimitFailsOnlyLargerBlocksUntilCleared) {
     GlobalFree(large);
 }
 
+TEST_F(AllocationTest, CountedSizeLimitLiftsAfterItsLastRefusal) {
+    kt739::kernel::fail_next_allocations_larger_than(1000, 2);
+    HGLOBAL small = GlobalAlloc(GMEM_FIXED, 1000); // not counted: it fits
+    EXPECT_EQ(GlobalAlloc(GMEM_FIXED, 4000), nullptr);
+    EXPECT_EQ(GlobalAlloc(GMEM_FIXED, 2000), nullptr);
+    HGLOBAL large = GlobalAlloc(GMEM_FIXED, 4000);
+    EXPECT_NE(small, nullptr);
+    EXPECT_NE(large, nullptr);
+    GlobalFree(small);
+    GlobalFree(large);
+}
+
+TEST_F(AllocationTest, CountedSizeLimitOfNoRefusalsRefusesNothing) {
+    kt739::kernel::fail_allocations_larger_than(1000);
+    kt739::kernel::fail_next_allocations_larger_than(1000, 0);
+    HGLOBAL large = GlobalAlloc(GMEM_FIXED, 4000);
+    EXPECT_NE(large, nullptr);
+    GlobalFree(large);
+}
+
 } // namespace
