@@ -5,46 +5,16 @@
 #include <vector>
 
 #include "color/dithering.h"
-#include "engine/brush_object.h"
 #include "engine/clip_object.h"
-#include "engine/surface_object.h"
-#include "output/job_fixture.h"
 #include "render/draw_frame.h"
+#include "render/page_fixture.h"
 
 namespace {
 
-using kt739::test::device_surfobj;
-using kt739::test::enabled_device;
+using kt739::test::page_in_progress;
 using kt739::test::settings_with;
 namespace engine = kt739::engine;
 namespace kernel = kt739::kernel;
-
-// An enabled device in the middle of a page, its band erased.
-struct page_in_progress {
-    explicit page_in_progress(const DRVDEVMODE& settings) : device(settings) {
-        EXPECT_NE(device.enable_surface(), nullptr);
-        so = device_surfobj(device);
-        DrvStartDoc(&so, nullptr, 1);
-        DrvStartPage(&so);
-        pdev = device.pdev();
-        band = engine::find_surface(pdev->BandSurfObj);
-    }
-    ~page_in_progress() {
-        DrvSendPage(&so);
-        DrvEndDoc(&so, 0);
-    }
-    BYTE* band_row(LONG y) const {
-        return static_cast<BYTE*>(pdev->BandSurfObj->pvScan0) + y * pdev->BandSurfObj->lDelta;
-    }
-    engine::object_ptr<engine::brush_object> brush(ULONG rgb) const {
-        return engine::make_solid_brush(rgb, *band);
-    }
-
-    enabled_device device;
-    SURFOBJ so{};
-    PDEV* pdev = nullptr;
-    engine::surface_object* band = nullptr;
-};
 
 TEST(TranslateToBand, MovesOriginsIntoTheBandUnlessACoordinateIsNegative) {
     PDEV pdev{};
