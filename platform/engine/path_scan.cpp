@@ -1,6 +1,8 @@
 // The edge list and the active-edge scan converter. Each edge keeps its crossing with the
 // current row as an exact fraction, stepped from row to row by integer division, so no rounding
-// accumulates and the pixel rules hold however long the edge.
+// accumulates and the pixel rules hold however long the edge. Edges are grouped by the row they
+// enter on, and each row's group, sorted by crossing, is merged into the sorted active list, so
+// a path of n edges costs O(n log n) plus the rows' crossings and the swaps of edges that cross.
 #include "engine/path_scan.h"
 
 #include <algorithm>
@@ -53,10 +55,162 @@ struct active_edge {
     }
 };
 
+// Calls visit(edge, first, end) for each edge crossing rows of the bounds, first .. end - 1
+// being those rows.
+template <class Visit>
+void for_each_crossing(const edge_list& edges, const RECTL& bounds, Visit&& visit) {
+    edges.for_each([&](const edge_list::edge& e) {
+        const std::int64_t first = std::max<std::int64_t>(first_row_from(e.y0), bounds.top);
+        const std::int64_t end = std::min<std::int64_t>(first_row_from(e.y1), bounds.bottom);
+        if (first < end) {
+            visit(e, first, end);
+        }
+    });
+}
+
+// An edge and the first row it no longer crosses within the bounds.
 struct pending_edge {
-    std::int64_t first_row;
+    edge_list::edge edge;
     std::int64_t end_row;
-    std::size_t index;
+};
+
+// The edges crossing rows of the bounds, grouped by the first of those rows and within a row in
+// the edge list's order: a counting sort, linear in the edges and in the rows they start on.
+class entering_edges {
+  public:
+    entering_edges(const edge_list& edges, const RECTL& bounds) {
+        std::int64_t top = bounds.bottom;
+        std::int64_t bottom = bounds.top;
+        for_each_crossing(edges, bounds,
+                          [&](const edge_list::edge&, std::int64_t first, std::int64_t) {
+                              top = std::min(top, first);
+                              bottom = std::max(bottom, first + 1);
+                          });
+        if (top >= bottom) {
+            return;
+        }
+        top_ = top;
+        // Each row's edges are counted one place on, and the sums of the counts say where each
+        // row's group begins.
+        starts_.assign(static_cast<std::size_t>(bottom - top) + 1, 0);
+        for_each_crossing(edges, bounds,
+                          [&](const edge_list::edge&, std::int64_t first, std::int64_t) {
+                              ++starts_[group(first) + 1];
+                          });
+        for (std::size_t i = 1; i < starts_.size(); ++i) {
+            starts_[i] += starts_[i - 1];
+        }
+        pending_.resize(starts_.back());
+        engine_vector<std::size_t> placed(starts_.begin(), starts_.end() - 1);
+        for_each_crossing(edges, bounds,
+                          [&](const edge_list::edge& e, std::int64_t first, std::int64_t end) {
+                              pending_[placed[group(first)]++] = pending_edge{e, end};
+                          });
+    }
+
+    bool empty() const { return pending_.empty(); }
+    std::size_t size() const { return pending_.size(); }
+    // The first row where edges enter, and the row after the last.
+    std::int64_t top() const { return top_; }
+    std::int64_t bottom() const { return top_ + static_cast<std::int64_t>(starts_.size()) - 1; }
+    std::size_t largest_group() const {
+        std::size_t largest = 0;
+        for (std::size_t i = 1; i < starts_.size(); ++i) {
+            largest = std::max(largest, starts_[i] - starts_[i - 1]);
+        }
+        return largest;
+    }
+    // The edges entering at row y.
+    std::span<const pending_edge> at(std::int64_t y) const {
+        if (y < top_ || y >= bottom()) {
+            return {};
+        }
+        const std::size_t g = group(y);
+        return std::span(pending_).subspan(starts_[g], starts_[g + 1] - starts_[g]);
+    }
+    // The first row from y on where edges enter; y must be before bottom().
+    std::int64_t next_row(std::int64_t y) const {
+        while (at(y).empty()) {
+            ++y;
+        }
+        return y;
+    }
+
+  private:
+    std::size_t group(std::int64_t row) const { return static_cast<std::size_t>(row - top_); }
+
+    std::int64_t top_ = 0;
+    engine_vector<std::size_t> starts_; // row top_ + i: pending_[starts_[i] .. starts_[i + 1])
+    engine_vector<pending_edge> pending_;
+};
+
+bool crosses_before(const active_edge& a, const active_edge& b) {
+    return a.x.value() < b.x.value();
+}
+
+// The edges crossing the current row, sorted by their crossings left to right. All its memory
+// is taken before the first row, so running out of it never leaves a fill half drawn.
+class active_list {
+  public:
+    // Room for that many edges in all, and for that many entering on one row.
+    active_list(std::size_t edges, std::size_t entering) {
+        edges_.reserve(edges);
+        entering_.reserve(entering);
+    }
+
+    std::span<const active_edge> edges() const { return edges_; }
+    bool empty() const { return edges_.empty(); }
+
+    // Sorts the edges entering at row y by their crossings and merges them into the list from
+    // its end: linear in both, where inserting them one by one would be quadratic when many
+    // enter together, as the pieces of a wide stroke do.
+    void enter(std::span<const pending_edge> pending, std::int64_t y) {
+        if (pending.empty()) {
+            return;
+        }
+        entering_.clear();
+        for (const pending_edge& p : pending) {
+            entering_.push_back(active_edge::at_row(p.edge, y, p.end_row));
+        }
+        std::sort(entering_.begin(), entering_.end(), crosses_before);
+        std::size_t kept = edges_.size();
+        std::size_t added = entering_.size();
+        edges_.insert(edges_.end(), entering_.begin(), entering_.end());
+        // Filled from the back, each place takes the larger of the two last ones left; on a
+        // tie the entering edge goes after the one already there.
+        for (std::size_t to = kept + added; added > 0 && kept > 0;) {
+            if (crosses_before(entering_[added - 1], edges_[kept - 1])) {
+                edges_[--to] = edges_[--kept];
+            } else {
+                edges_[--to] = entering_[--added];
+            }
+        }
+        std::copy_n(entering_.begin(), added, edges_.begin());
+    }
+
+    // Drops the edges ending before row y and steps the others to it, keeping them sorted.
+    // Crossings move little from row to row, so most stay where they are; an edge moves left
+    // past only the edges it crossed.
+    void step_to(std::int64_t y) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < edges_.size(); ++i) {
+            if (edges_[i].end_row <= y) {
+                continue;
+            }
+            active_edge e = edges_[i];
+            e.x.advance();
+            std::size_t j = kept++;
+            for (; j > 0 && crosses_before(e, edges_[j - 1]); --j) {
+                edges_[j] = edges_[j - 1];
+            }
+            edges_[j] = e;
+        }
+        edges_.erase(edges_.begin() + static_cast<std::ptrdiff_t>(kept), edges_.end());
+    }
+
+  private:
+    engine_vector<active_edge> edges_;
+    engine_vector<active_edge> entering_;
 };
 
 // Hands out the spans of one row from its crossings sorted left to right.
@@ -94,10 +248,15 @@ void edge_list::add_line(fx_point a, fx_point b) {
     if (a.y == b.y) {
         return;
     }
+    if (blocks_.empty() || blocks_.back().size() == block_edges) {
+        engine_vector<edge> block;
+        block.reserve(block_edges);
+        blocks_.push_back(std::move(block));
+    }
     if (a.y < b.y) {
-        edges_.push_back(edge{a.x, a.y, b.x, b.y, 1});
+        blocks_.back().push_back(edge{a.x, a.y, b.x, b.y, 1});
     } else {
-        edges_.push_back(edge{b.x, b.y, a.x, a.y, -1});
+        blocks_.back().push_back(edge{b.x, b.y, a.x, a.y, -1});
     }
 }
 
@@ -118,45 +277,20 @@ void scan_fill(const edge_list& edges, fill_rule rule, const RECTL& bounds, span
     if (is_empty(bounds)) {
         return;
     }
-    engine_vector<pending_edge> pending;
-    for (std::size_t i = 0; i < edges.edges().size(); ++i) {
-        const edge_list::edge& e = edges.edges()[i];
-        const std::int64_t first = std::max<std::int64_t>(first_row_from(e.y0), bounds.top);
-        const std::int64_t end = std::min<std::int64_t>(first_row_from(e.y1), bounds.bottom);
-        if (first < end) {
-            pending.push_back(pending_edge{first, end, i});
-        }
-    }
+    const entering_edges pending(edges, bounds);
     if (pending.empty()) {
         return;
     }
-    std::sort(pending.begin(), pending.end(), [](const pending_edge& a, const pending_edge& b) {
-        return a.first_row < b.first_row;
-    });
-    engine_vector<active_edge> active;
-    active.reserve(pending.size());
-    std::size_t next = 0;
-    std::int64_t y = pending[0].first_row;
-    while (next < pending.size() || !active.empty()) {
+    active_list active(pending.size(), pending.largest_group());
+    std::int64_t y = pending.top();
+    while (y < pending.bottom() || !active.empty()) {
         if (active.empty()) {
-            y = std::max(y, pending[next].first_row);
+            y = pending.next_row(y);
         }
-        for (; next < pending.size() && pending[next].first_row <= y; ++next) {
-            active.push_back(
-                active_edge::at_row(edges.edges()[pending[next].index], y, pending[next].end_row));
-        }
-        // Crossings move little from row to row, so insertion sort is nearly linear.
-        for (std::size_t i = 1; i < active.size(); ++i) {
-            for (std::size_t j = i; j > 0 && active[j].x.value() < active[j - 1].x.value(); --j) {
-                std::swap(active[j], active[j - 1]);
-            }
-        }
-        emit_row(active, rule, static_cast<LONG>(y), bounds, out);
+        active.enter(pending.at(y), y);
+        emit_row(active.edges(), rule, static_cast<LONG>(y), bounds, out);
         ++y;
-        std::erase_if(active, [&](const active_edge& e) { return e.end_row <= y; });
-        for (active_edge& e : active) {
-            e.x.advance();
-        }
+        active.step_to(y);
     }
 }
 

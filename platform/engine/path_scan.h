@@ -91,7 +91,9 @@ enum class fill_rule : std::uint8_t {
     winding,   // inside where the outline winds around the point a non-zero number of times
 };
 
-// The edges of one or more closed polygons, with the direction each runs in.
+// The edges of one or more closed polygons, with the direction each runs in. They are kept in
+// blocks of a fixed size, so a list of a million edges (a long wide stroke) grows without
+// copying them.
 class edge_list {
   public:
     struct edge {
@@ -106,12 +108,21 @@ class edge_list {
     void add_polygon(std::span<const fx_point> points);
     void add_polygon(std::span<const POINTFIX> points);
 
-    std::span<const edge> edges() const { return edges_; }
-    bool empty() const { return edges_.empty(); }
-    void clear() { edges_.clear(); }
+    // Calls visit(const edge&) for each edge in the order they were added.
+    template <class Visit> void for_each(Visit&& visit) const {
+        for (const engine_vector<edge>& block : blocks_) {
+            for (const edge& e : block) {
+                visit(e);
+            }
+        }
+    }
+    bool empty() const { return blocks_.empty(); }
+    void clear() { blocks_.clear(); }
 
   private:
-    engine_vector<edge> edges_;
+    static constexpr std::size_t block_edges = 1024;
+
+    engine_vector<engine_vector<edge>> blocks_;
 };
 
 // Fills the polygons under the rule, handing out each row's spans, within the pixels of bounds

@@ -143,6 +143,8 @@ class figure_stroker {
 
   private:
     segment_frame frame_of(dpoint from, dpoint to) const;
+    // The rectangle a segment sweeps.
+    void body(const segment_frame& s);
     void join(const segment_frame& in, const segment_frame& out);
     void cap(const segment_frame& s, bool at_start);
     // The arc around centre from world vector start through sweep radians, its end points
@@ -155,7 +157,6 @@ class figure_stroker {
     const stroke_pen& pen_;
     pen_frame frame_;
     piece_writer writer_;
-    engine_vector<segment_frame> segments_;
     engine_vector<dpoint> arc_;
 };
 
@@ -219,6 +220,11 @@ void figure_stroker::join(const segment_frame& in, const segment_frame& out) {
     writer_.add(piece);
 }
 
+void figure_stroker::body(const segment_frame& s) {
+    const dpoint piece[] = {s.from + s.across, s.to + s.across, s.to - s.across, s.from - s.across};
+    writer_.add(piece);
+}
+
 void figure_stroker::cap(const segment_frame& s, bool at_start) {
     const dpoint p = at_start ? s.from : s.to;
     if (pen_.cap == ENDCAP_SQUARE) {
@@ -243,24 +249,23 @@ void figure_stroker::stroke(std::span<const dpoint> points, bool closed) {
     if (n < 2) {
         return;
     }
+    // Each segment is joined to the one before as it comes, so only the first and the last
+    // are kept, however long the figure.
     const std::size_t count = closed ? n : n - 1;
-    segments_.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-        segments_.push_back(frame_of(points[i], points[(i + 1) % n]));
-    }
-    for (const segment_frame& s : segments_) {
-        const dpoint piece[] = {s.from + s.across, s.to + s.across, s.to - s.across,
-                                s.from - s.across};
-        writer_.add(piece);
-    }
+    const segment_frame first = frame_of(points[0], points[1]);
+    segment_frame last = first;
+    body(first);
     for (std::size_t i = 1; i < count; ++i) {
-        join(segments_[i - 1], segments_[i]);
+        const segment_frame s = frame_of(points[i], points[(i + 1) % n]);
+        body(s);
+        join(last, s);
+        last = s;
     }
     if (closed) {
-        join(segments_[count - 1], segments_[0]);
+        join(last, first);
     } else {
-        cap(segments_[0], true);
-        cap(segments_[count - 1], false);
+        cap(first, true);
+        cap(last, false);
     }
 }
 

@@ -1,7 +1,8 @@
 // EngFillPath: pixel sets under the centre rule against a reference that tests every pixel
-// centre against every edge; known shapes (rectangles, triangles, a star, a circle); shared
-// edges; clipping, every mix and brush on every depth; degenerate and huge paths; bad
-// arguments and allocation failures.
+// centre against every edge; known shapes (rectangles, triangles, a star, a circle); crowded pieces
+// entering rows together; shared edges; clipping, every mix and brush on every depth; degenerate
+// and huge paths; bad arguments and allocation failures.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -189,6 +190,66 @@ TEST_F(FillPathTest, RandomPolygonsMatchTheReferenceUnderBothRules) {
             const std::vector<int> expected = reference_fill(shapes, winding, size);
             ASSERT_EQ(picture(got, size.cx), picture(expected, size.cx))
                 << "shape " << i << (winding ? " winding" : " alternate");
+        }
+    }
+}
+
+// Dozens of pieces starting together on a few rows, at crossings on a half-pixel grid
+// so many tie, some turning each way, under long edges that cross them all: as the pieces of
+// a wide stroke crowd the rows. The edges entering a row are merged among those already there
+// by their crossings; the fill matches the reference under both rules, whole and within a
+// clip whose top cuts through the pieces.
+TEST_F(FillPathTest, CrowdedPiecesEnteringTogetherMatchTheReference) {
+    std::mt19937 rng(23);
+    const SIZEL size{48, 36};
+    const object_ptr<clip_object> clip = make_clip_of(clip_kind::rect, size);
+    const region visible = clip_region(clip_kind::rect, size).intersected(RECTL{0, 0, 48, 36});
+    const auto grid = [&](FIX steps, FIX from) {
+        return static_cast<FIX>(rng() % steps) * 8 + from;
+    };
+    for (int i = 0; i < 24; ++i) {
+        std::vector<polygon> shapes;
+        const std::size_t pieces = 30 + rng() % 60;
+        for (std::size_t k = 0; k < pieces; ++k) {
+            // Tops at the centres of rows 0, 1, 9 and 20.
+            const FIX rows[] = {8, 24, 152, 328};
+            const FIX top = rows[rng() % 4];
+            const FIX x = grid(100, -24);
+            polygon piece = {POINTFIX{x, top}, POINTFIX{x + grid(12, 8), top + grid(10, 8)},
+                             POINTFIX{x + grid(5, 0), top + grid(30, 16)},
+                             POINTFIX{x - grid(12, 0), top + grid(10, 8)}};
+            if (rng() % 2 == 0) {
+                std::reverse(piece.begin(), piece.end());
+            }
+            shapes.push_back(piece);
+        }
+        for (int k = 0; k < 2; ++k) {
+            polygon across;
+            for (int c = 0; c < 5; ++c) {
+                across.push_back(POINTFIX{grid(110, -48), grid(90, -48)});
+            }
+            shapes.push_back(across);
+        }
+        const object_ptr<path_object> path = path_of(shapes);
+        for (const bool winding : {false, true}) {
+            const std::vector<int> expected = reference_fill(shapes, winding, size);
+            std::vector<int> expected_clipped = expected;
+            for (LONG y = 0; y < size.cy; ++y) {
+                for (LONG x = 0; x < size.cx; ++x) {
+                    if (!visible.contains(x, y)) {
+                        expected_clipped[static_cast<std::size_t>(y * size.cx + x)] = 0;
+                    }
+                }
+            }
+            const FLONG options = winding ? FP_WINDINGMODE : FP_ALTERNATEMODE;
+            canvas whole(size);
+            ASSERT_TRUE(whole.fill(*path, options));
+            ASSERT_EQ(picture(whole.bits(), size.cx), picture(expected, size.cx))
+                << "case " << i << (winding ? " winding" : " alternate");
+            canvas cut(size);
+            ASSERT_TRUE(cut.fill(*path, options, 1, MIX_COPYPEN, &clip->co));
+            ASSERT_EQ(picture(cut.bits(), size.cx), picture(expected_clipped, size.cx))
+                << "case " << i << (winding ? " winding" : " alternate") << ", clipped";
         }
     }
 }
