@@ -12,6 +12,7 @@
 #include "printer_file.h"
 #include "settings/settings_resolution.h"
 #include "settings/settings_tables.h"
+#include "settings_rules.h"
 #include "text.h"
 
 namespace kt739::tools {
@@ -192,6 +193,14 @@ DRVDEVMODE printer_setup::resolved(std::optional<card_orientation> orientation) 
         throw output_error("the settings could not be resolved (out of memory)");
     }
     return record;
+}
+
+std::vector<std::string> printer_setup::warnings(std::optional<card_orientation> orientation,
+                                                 bool copies_from_settings) const {
+    return settings_warnings(assignments_, resolved(orientation),
+                             options_.printer_file.empty() ? "the built-in printer"
+                                                           : options_.printer_file,
+                             copies_from_settings);
 }
 
 } // namespace kt739::tools
