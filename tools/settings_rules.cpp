@@ -176,11 +176,13 @@ const field_assignment* last_assignment(std::span<const field_assignment> assign
 std::optional<std::string> assignment_warning(const field_rule& rule, std::int64_t asked,
                                               std::int64_t resolved) {
     const std::string set = "--set " + std::string(rule.field) + "=" + std::to_string(asked) + ": ";
-    if (rule.taken && rule.taken->count == 0) {
-        return set + "the driver never takes " + std::string(rule.field) +
-               " from an application; it keeps " + std::to_string(resolved);
-    }
-    if (rule.taken && !rule.taken->holds(asked)) {
+    // Refused: the driver kept the value it had. (A value it took all the same came by another
+    // way, such as the public collate field, and is judged by the documented values below.)
+    if (rule.taken && !rule.taken->holds(asked) && resolved != asked) {
+        if (rule.taken->count == 0) {
+            return set + "the driver never takes " + std::string(rule.field) +
+                   " from an application; it keeps " + std::to_string(resolved);
+        }
         return set + "an application's " + std::string(rule.field) + " is taken only as " +
                describe(*rule.taken) + "; the driver keeps " + std::to_string(resolved);
     }
@@ -192,7 +194,7 @@ std::optional<std::string> assignment_warning(const field_rule& rule, std::int64
         return set + documented + "; the driver makes it " + std::to_string(resolved);
     }
     return set + documented + "; " +
-           (rule.reaches_printer ? rule.reaches_printer(asked) : "the driver takes it unchecked");
+           (rule.reaches_printer ? rule.reaches_printer(asked) : "the driver uses it as it is");
 }
 
 } // namespace
