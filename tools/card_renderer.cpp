@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "command_error.h"
+#include "text.h"
 #include "text_measure.h"
 
 namespace kt739::tools {
@@ -211,7 +212,7 @@ void card_renderer::draw_kind(const element& where, const text_element& text) {
     const LONG dpi = LONG(space_.dpi_y);
     const text_extent extent = measure_text(text.text, font, dpi);
     if (extent.fell_back && warn_ && warned_families_.insert(text.font).second) {
-        warn_(where.where + ": font family \"" + text.font + "\" is not installed; drawn with " +
+        warn_(where.where + ": font family " + quote(text.font) + " is not installed; drawn with " +
               extent.family + " " + extent.style + " instead");
     }
     double left = space_.fx(text.at.x);

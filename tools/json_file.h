@@ -13,8 +13,11 @@
 
 namespace kt739::tools {
 
-// Parses JSON; a syntax error becomes input_error "NAME:LINE:COLUMN: what was wrong".
-nlohmann::json parse_json(std::string_view text, const std::string& name);
+// Parses JSON that is to be `expected` ("a layout"); a syntax error or a key that its object
+// already has becomes input_error "NAME:LINE:COLUMN: what was wrong", and an image or printer
+// stream "NAME: a PNG image, not a layout".
+nlohmann::json parse_json(std::string_view text, const std::string& name,
+                          std::string_view expected);
 
 // Line and column (both from 1) of the byte at `offset`.
 struct text_position {

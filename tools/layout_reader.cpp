@@ -8,6 +8,7 @@
 
 #include "command_error.h"
 #include "json_file.h"
+#include "text.h"
 
 namespace kt739::tools {
 namespace {
@@ -55,7 +56,7 @@ std::optional<Value> read_choice(const json_object& object, std::string_view key
         for (const auto& [name, value] : choices) {
             names += (names.empty() ? "" : ", ") + name;
         }
-        object.fail(key, "must be one of " + names + ", not \"" + *text + "\"");
+        object.fail(key, "must be one of " + names + ", not " + quote(*text));
     }
     return it->second;
 }
@@ -75,8 +76,8 @@ length length_value(const json_object& object, std::string_view key, const nlohm
     } else if (value.is_string()) {
         result = parse_length(value.get<std::string>());
         if (!result) {
-            object.fail(key, "\"" + value.get<std::string>() +
-                                 "\" is not a length: a number followed by mm, dot or pt");
+            object.fail(key, quote(value.get<std::string>()) +
+                                 " is not a length: a number followed by mm, dot or pt");
         }
     } else {
         object.fail(key, "must be a number of millimetres or a string such as \"3.5mm\", "
@@ -110,7 +111,7 @@ std::optional<rgb> read_colour(const json_object& object, std::string_view key) 
     if (const auto colour = parse_colour(*text)) {
         return colour;
     }
-    object.fail(key, "\"" + *text + "\" is not a colour of the form #rrggbb");
+    object.fail(key, quote(*text) + " is not a colour of the form #rrggbb");
 }
 
 layout_box required_box(const json_object& object) {
@@ -361,8 +362,8 @@ element read_element(const nlohmann::json& value, const std::string& where,
         known = known || name == candidate;
     }
     if (!known) {
-        throw input_error(where + ": unknown element type \"" + name +
-                          "\" (expected image, text, rect, ellipse, polygon, line, path or "
+        throw input_error(where + ": unknown element type " + quote(name) +
+                          " (expected image, text, rect, ellipse, polygon, line, path or "
                           "gradient)");
     }
     const std::string located = where + " (" + name + ")";
@@ -377,7 +378,7 @@ const char* type_name(const element_kind& kind) {
 
 layout parse_layout(std::string_view text, const std::string& name,
                     const std::filesystem::path& folder) {
-    const nlohmann::json value = parse_json(text, name);
+    const nlohmann::json value = parse_json(text, name, "a layout");
     const json_object file(value, name, {"cards", "orientation"});
     const std::optional<card_orientation> orientation = read_orientation(file);
     const nlohmann::json* cards = file.find("cards");

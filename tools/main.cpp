@@ -11,14 +11,15 @@
 #include "preview_command.h"
 #include "print_command.h"
 #include "settings_command.h"
+#include "text.h"
 
 namespace {
 
 using kt739::tools::exit_status;
 
-int fail(exit_status status, const char* message) {
+int fail(exit_status status, std::string_view message) {
     std::cout.flush();
-    std::cerr << "kt739: " << message << '\n';
+    std::cerr << "kt739: " << kt739::tools::printable(message) << '\n';
     return int(status);
 }
 
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
             }
         }
     } catch (const command_error& error) {
-        return fail(error.status(), error.what());
+        return fail(error.status(), error.message());
     } catch (const std::bad_alloc&) {
         return fail(exit_status::output_failed, "out of memory");
     } catch (const std::exception& error) {

@@ -86,10 +86,6 @@ job_output open_output(const print_command& command) {
     return out;
 }
 
-void warn_on_stderr(const std::string& message) {
-    std::fprintf(stderr, "kt739: warning: %s\n", message.c_str());
-}
-
 void show_progress(std::size_t card, std::size_t cards) {
     std::fprintf(stderr, "\rcard %zu/%zu", card, cards);
     std::fflush(stderr);

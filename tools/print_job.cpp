@@ -1,8 +1,10 @@
 // The print job.
 #include "print_job.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include "command_error.h"
 #include "gdi/device_context.h"
@@ -38,6 +40,8 @@ class job {
     // card while the current one is drawn and sent.
     void run(std::span<const card> cards, const std::u16string& document,
              const card_progress& progress) {
+        copies_from_settings_ =
+            std::any_of(cards.begin(), cards.end(), [](const card& c) { return !c.copies; });
         images_ahead ahead(images_);
         ahead.start(cards.front());
         for (std::size_t i = 0; i < cards.size(); ++i) {
@@ -65,14 +69,28 @@ class job {
         if (!dc_) {
             dc_.emplace(driver_, printer_.handle(), printer_.devmode(card.orientation));
             copies_ = settings_copies(card.orientation);
+            warn_about_settings(card.orientation);
         } else if ((wanted == card_orientation::landscape) != is_landscape(*dc_)) {
             dc_->reset(printer_.devmode(wanted));
             copies_ = settings_copies(wanted);
+            warn_about_settings(wanted);
         }
         const DWORD copies = card.copies ? DWORD(*card.copies) : default_copies_;
         if (copies != copies_) {
             set_copy_count(*dc_, copies);
             copies_ = copies;
+        }
+    }
+
+    // Each once a job, however many devices are made.
+    void warn_about_settings(std::optional<card_orientation> orientation) {
+        if (!warn_) {
+            return;
+        }
+        for (const std::string& message : printer_.warnings(orientation, copies_from_settings_)) {
+            if (warned_.insert(message).second) {
+                warn_(message);
+            }
         }
     }
 
@@ -87,8 +105,10 @@ class job {
     const warning_sink& warn_;
     card_orientation default_orientation_; // for cards that ask for none
     std::optional<gdi::device_context> dc_;
-    DWORD copies_ = 0;         // the count the device instance sends now
-    DWORD default_copies_ = 0; // the count of the settings, for cards that ask for none
+    DWORD copies_ = 0;                  // the count the device instance sends now
+    DWORD default_copies_ = 0;          // the count of the settings, for cards that ask for none
+    bool copies_from_settings_ = false; // some card asks for no count of its own
+    std::set<std::string> warned_;
 };
 
 } // namespace

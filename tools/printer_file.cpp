@@ -32,7 +32,7 @@ void set_fields(DRVDEVMODE& record, const json_object& owner, std::string_view k
     }
     for (const auto& [name, value] : fields->items()) {
         const settings_field* field = find(name);
-        const std::string where = "\"" + std::string(key) + "\" field \"" + name + "\"";
+        const std::string where = quote(key) + " field " + quote(name);
         if (field == nullptr) {
             owner.fail(where + " is not a field of the settings record");
         }
@@ -107,7 +107,7 @@ DRVDEVMODE stored_settings_for(const std::u16string& printer_name) {
 }
 
 spooler::printer_config parse_printer_file(std::string_view text, const std::string& name) {
-    const nlohmann::json value = parse_json(text, name);
+    const nlohmann::json value = parse_json(text, name, "a printer file");
     const json_object file(value, name,
                            {"name", "server", "port", "driver", "print_processor", "datatype",
                             "attributes", "stored_settings", "print_processor_caps"});

@@ -76,6 +76,9 @@ void run_settings(const settings_command& command, std::ostream& out) {
         throw output_error(error.what());
     }
     print_settings(out, printer.resolved());
+    for (const std::string& message : printer.warnings({}, true)) {
+        warn_on_stderr(message);
+    }
 }
 
 void print_settings(std::ostream& out, const DRVDEVMODE& settings) {

@@ -12,6 +12,8 @@
 #include "printer_file.h"
 #include "settings/settings_resolution.h"
 #include "settings/settings_tables.h"
+#include "settings_rules.h"
+#include "text.h"
 
 namespace kt739::tools {
 namespace {
@@ -89,8 +91,8 @@ field_assignment parse_assignment(const std::string& text) {
     const std::string name = text.substr(0, equals);
     const settings_field* field = find_private_field(name);
     if (field == nullptr) {
-        throw usage_error("--set " + text + ": \"" + name +
-                          "\" is not a private field of the settings record (kt739 settings "
+        throw usage_error("--set " + text + ": " + quote(name) +
+                          " is not a private field of the settings record (kt739 settings "
                           "lists them)");
     }
     if (!field->exchanged()) {
@@ -101,7 +103,7 @@ field_assignment parse_assignment(const std::string& text) {
     const std::string value = text.substr(equals + 1);
     const std::optional<std::int64_t> number = parse_number(value);
     if (!number) {
-        throw usage_error("--set " + text + ": \"" + value + "\" is not a number");
+        throw usage_error("--set " + text + ": " + quote(value) + " is not a number");
     }
     if (*number < field->min() || *number > field->max()) {
         throw usage_error("--set " + text + ": " + name + " holds " + std::to_string(field->min()) +
@@ -191,6 +193,14 @@ DRVDEVMODE printer_setup::resolved(std::optional<card_orientation> orientation) 
         throw output_error("the settings could not be resolved (out of memory)");
     }
     return record;
+}
+
+std::vector<std::string> printer_setup::warnings(std::optional<card_orientation> orientation,
+                                                 bool copies_from_settings) const {
+    return settings_warnings(assignments_, resolved(orientation),
+                             options_.printer_file.empty() ? "the built-in printer"
+                                                           : options_.printer_file,
+                             copies_from_settings);
 }
 
 } // namespace kt739::tools

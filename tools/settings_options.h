@@ -62,6 +62,10 @@ class printer_setup {
     std::vector<std::uint8_t> devmode(std::optional<card_orientation> orientation = {}) const;
     // What the driver resolves from those bytes.
     DRVDEVMODE resolved(std::optional<card_orientation> orientation = {}) const;
+    // What in those settings does not do what it says (settings_warnings), for a job in which
+    // some page carries the settings' copy count or none does.
+    std::vector<std::string> warnings(std::optional<card_orientation> orientation,
+                                      bool copies_from_settings) const;
 
   private:
     DRVDEVMODE printer_settings() const;

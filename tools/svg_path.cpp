@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "text.h"
+
 namespace kt739::tools {
 namespace {
 
@@ -78,8 +80,9 @@ double path_reader::number() {
     }
     const char* begin = data_.data() + pos_;
     const char* end = data_.data() + data_.size();
-    if (*begin == '+') {
-        ++begin;
+    // from_chars takes no plus sign, and a minus after one is a second sign.
+    if (*begin == '+' && ++begin != end && *begin == '-') {
+        throw path_syntax_error(pos_, "expected a number");
     }
     double value = 0;
     const auto [stop, error] = std::from_chars(begin, end, value);
@@ -212,16 +215,28 @@ void path_reader::add_arc(double rx, double ry, double rotation, bool large, boo
     const double dy = (from.y - to.y) / 2;
     const double x1 = cos_phi * dx + sin_phi * dy;
     const double y1 = -sin_phi * dx + cos_phi * dy;
-    const double scale = x1 * x1 / (rx * rx) + y1 * y1 / (ry * ry);
-    if (scale > 1) {
-        rx *= std::sqrt(scale);
-        ry *= std::sqrt(scale);
+    // Radii too small to reach the end point are scaled up by sqrt(lambda), lambda being
+    // (x1 / rx)^2 + (y1 / ry)^2, until the ellipse just reaches it with its centre half way.
+    // rx * sqrt(lambda) is hypot(x1, y1 * rx / ry): no square of a radius to underflow or
+    // overflow, however small the radii are.
+    const double aspect = rx / ry;
+    const double reach = std::hypot(x1, y1 * aspect);
+    if (aspect == 0 || !std::isfinite(reach)) {
+        // Radii further apart than a double can tell make an ellipse as flat as a zero radius.
+        add_line(to);
+        return;
     }
-    const double numerator = rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1;
-    const double denominator = rx * rx * y1 * y1 + ry * ry * x1 * x1;
-    double factor = std::sqrt(std::max(0.0, numerator / denominator));
-    if (large == sweep) {
-        factor = -factor;
+    double factor = 0;
+    if (reach >= rx) {
+        rx = reach;
+        ry = reach / aspect;
+    } else {
+        const double numerator = rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1;
+        const double denominator = rx * rx * y1 * y1 + ry * ry * x1 * x1;
+        factor = std::sqrt(std::max(0.0, numerator / denominator));
+        if (large == sweep) {
+            factor = -factor;
+        }
     }
     const double cx1 = factor * rx * y1 / ry;
     const double cy1 = -factor * ry * x1 / rx;
@@ -266,7 +281,14 @@ std::vector<path_step> path_reader::read() {
         }
         const char c = data_[pos_];
         if (!is_command(c)) {
-            throw path_syntax_error(pos_, std::string("unknown command '") + c + "'");
+            // The whole character, not one byte of it.
+            std::size_t length = 1;
+            while (pos_ + length < data_.size() &&
+                   (static_cast<unsigned char>(data_[pos_ + length]) & 0xC0) == 0x80) {
+                ++length;
+            }
+            throw path_syntax_error(pos_, "unknown command '" +
+                                              printable(data_.substr(pos_, length)) + "'");
         }
         ++pos_;
         command(c);

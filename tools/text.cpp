@@ -1,5 +1,8 @@
-// UTF-8 and UTF-16 conversions; malformed input becomes U+FFFD rather than an error.
+// UTF-8 and UTF-16 conversions, where malformed input becomes U+FFFD rather than an error, and
+// the escaping of text for the terminal.
 #include "text.h"
+
+#include <cstdio>
 
 namespace kt739::tools {
 namespace {
@@ -34,7 +37,111 @@ void append_utf16(std::u16string& out, char32_t c) {
     }
 }
 
+// A well-formed UTF-8 sequence at the start of a text: its length (0 when the first byte starts
+// none: a stray continuation, an overlong form, a surrogate, past U+10FFFF, cut short) and its
+// code point.
+struct utf8_character {
+    std::size_t length;
+    char32_t code;
+};
+
+// The lead bytes of multi-byte sequences: their range, the sequence length, the code point bits
+// they carry and the least code point that needs that length.
+struct utf8_lead {
+    unsigned first;
+    unsigned last;
+    std::size_t length;
+    unsigned bits;
+    char32_t least;
+};
+
+constexpr utf8_lead utf8_leads[] = {
+    {0xC2, 0xDF, 2, 0x1F, 0x80},
+    {0xE0, 0xEF, 3, 0x0F, 0x800},
+    {0xF0, 0xF4, 4, 0x07, 0x10000},
+};
+
+utf8_character decode_utf8(std::string_view text) {
+    const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = byte(0);
+    if (lead < 0x80) {
+        return {1, lead};
+    }
+    const utf8_lead* form = nullptr;
+    for (const utf8_lead& candidate : utf8_leads) {
+        if (lead >= candidate.first && lead <= candidate.last) {
+            form = &candidate;
+        }
+    }
+    if (form == nullptr) {
+        return {0, 0};
+    }
+    const std::size_t length = form->length;
+    char32_t code = lead & form->bits;
+    if (text.size() < length) {
+        return {0, 0};
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) {
+            return {0, 0};
+        }
+        code = code << 6 | (byte(k) & 0x3F);
+    }
+    if (code < form->least || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
+        return {0, 0};
+    }
+    return {length, code};
+}
+
+// Control characters move the cursor, change colours or retitle the window when they reach a
+// terminal; C1 controls (U+0080 to U+009F) do on many.
+bool is_control(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+void append_escaped(std::string& out, std::string_view text, bool quoting) {
+    char escape[8];
+    for (std::size_t i = 0; i < text.size();) {
+        const utf8_character c = decode_utf8(text.substr(i));
+        if (c.length == 0) {
+            std::snprintf(escape, sizeof(escape), "\\x%02x", static_cast<unsigned char>(text[i]));
+            out += escape;
+            ++i;
+            continue;
+        }
+        if (quoting && (c.code == '"' || c.code == '\\')) {
+            out += '\\';
+            out += char(c.code);
+        } else if (c.code == '\n') {
+            out += "\\n";
+        } else if (c.code == '\r') {
+            out += "\\r";
+        } else if (c.code == '\t') {
+            out += "\\t";
+        } else if (is_control(c.code)) {
+            std::snprintf(escape, sizeof(escape), "\\u%04x", unsigned(c.code));
+            out += escape;
+        } else {
+            out.append(text.substr(i, c.length));
+        }
+        i += c.length;
+    }
+}
+
 } // namespace
+
+std::string printable(std::string_view text) {
+    std::string out;
+    append_escaped(out, text, false);
+    return out;
+}
+
+std::string quote(std::string_view text) {
+    std::string out = "\"";
+    append_escaped(out, text, true);
+    out += '"';
+    return out;
+}
 
 std::string to_utf8(std::u16string_view text) {
     std::string out;

@@ -1,4 +1,5 @@
-// Conversions between the platform's UTF-16 strings and the terminal's UTF-8.
+// Conversions between the platform's UTF-16 strings and the terminal's UTF-8, and input made
+// safe to show on a terminal.
 #pragma once
 
 #include <string>
@@ -8,5 +9,12 @@ namespace kt739::tools {
 
 std::string to_utf8(std::u16string_view text);
 std::u16string to_utf16(std::string_view text);
+
+// The text as it may reach a terminal: control characters (C0, DEL and C1) as JSON escapes
+// (\n, \u001b, \u009b) and bytes that are not UTF-8 as \xff; everything else unchanged.
+std::string printable(std::string_view text);
+// The text in double quotes, escaped as printable() does and with \" and \\ as in JSON, so a
+// message quoting input shows every byte of it and ends where it should.
+std::string quote(std::string_view text);
 
 } // namespace kt739::tools

@@ -4,6 +4,7 @@
 #include "command_error.h"
 #include "engine/font_object.h"
 #include "engine/string_object.h"
+#include "text.h"
 
 namespace kt739::tools {
 
@@ -11,12 +12,12 @@ text_extent measure_text(std::string_view utf8, const gdi::font_spec& font, LONG
     const engine::font_request request = gdi::font_request_for(font, dpi);
     const engine::object_ptr<engine::font_object> made = engine::make_font(request);
     if (!made) {
-        throw output_error("no font face can be found for the family \"" + font.family + "\"");
+        throw output_error("no font face can be found for the family " + quote(font.family));
     }
     const engine::object_ptr<engine::string_object> string =
         engine::make_string_utf8(*made, utf8, POINTL{0, 0});
     if (!string) {
-        throw output_error("the text \"" + std::string(utf8) + "\" cannot be laid out");
+        throw output_error("the text " + quote(utf8) + " cannot be laid out");
     }
     return {made->metrics().ascent,      made->metrics().descent,    string->width(),
             std::string(made->family()), std::string(made->style()), made->fell_back()};

@@ -193,6 +193,34 @@ std::vector<hostile_case> hostile_cases() {
          one_element("{\"type\": \"text\", \"text\": \"" + std::string(200, '[') +
                      "\", \"colour\": 1}"),
          print_card, 2, element_1 + "(text): unknown property \"colour\"\n"},
+        {"DuplicateKeyInAnElement", one_element(rect(box("0", "1") + ", \"x\": 2")), print_card, 2,
+         "card.json:1:84: duplicate key \"x\"\n"},
+        {"DuplicateCardsList", layout(one_card(rect(box("0", "1"))).insert(1, "\"cards\": [], ")),
+         print_card, 2, "card.json:1:15: duplicate key \"cards\"\n"},
+        {"NulInAPropertyName", one_element(rect(box("0", "1") + ", \"x\\u0000y\": 2")), print_card,
+         2, element_1 + "(rect): unknown property \"x\\u0000y\"\n"},
+        {"EscapeSequenceInAnElementType", one_element("{\"type\": \"rect\\u001b[2J\"}"), print_card,
+         2, "card.json: card 1, element 1: unknown element type \"rect\\u001b[2J\" (expected "},
+        {"EscapeSequenceInAnImageName", layout(image_layout("\\u001b]0;x\\u0007.png")), print_card,
+         2, element_1 + "(image): \\u001b]0;x\\u0007.png: cannot read it"},
+        {"InvalidUtf8InAString", one_element(rect("\"fill\": \"\xff\"")), print_card, 2,
+         "card.json:1:52: syntax error while parsing value - invalid string: ill-formed UTF-8 "
+         "byte; last read: '\"\\xff'\n"},
+        {"PrinterStreamGivenAsALayout",
+         [](const scratch_folder& f) {
+             write_text(f / "job.prn", "\x02\x02\x18\x1b!+0000,+0000\x1b$10\x1b%080\x1bN0001\x03");
+         },
+         {"print", "job.prn", "-o", "out.prn"},
+         2,
+         "job.prn: a printer stream, not a layout\n"},
+        {"JpegGivenAsAPrinterFile",
+         [](const scratch_folder& f) {
+             write_bytes(f / "photo.jpg", encode_jpeg(16, 16, gray_ramp(16, 16)));
+             write_text(f / "card.json", one_card(rect(box("0", "1"))));
+         },
+         {"print", "card.json", "-o", "out.prn", "--printer-file", "photo.jpg"},
+         2,
+         "photo.jpg: a JPEG image, not a printer file\n"},
         {"FiftyMegabyteString",
          [](const scratch_folder& f) { write_text(f / "card.json", huge_layout(50 << 20, false)); },
          print_card, 2,
@@ -255,6 +283,14 @@ std::vector<hostile_case> hostile_cases() {
         {"ArcOfAHugeRadius",
          one_element("{\"type\": \"path\", \"d\": \"M 0 0 A 1e300 1e300 0 0 1 10 10\"}"),
          print_card, 2, element_1 + "(path): \"d\" reaches "},
+        // Radii too small are scaled up to a half turn of a metre's radius, not lost to a NaN.
+        {"ArcOfTooSmallRadii",
+         one_element("{\"type\": \"path\", \"d\": \"M 600 -1000 A 1e-200 1e-200 0 0 1 600 1000\"}"),
+         print_card, 2,
+         element_1 + "(path): \"d\" reaches 1152.28, -1000 mm: a path must stay within 1000 mm "
+                     "either way\n"},
+        {"PlusMinusInAPath", one_element("{\"type\": \"path\", \"d\": \"M 0 0 L +-1 1 Z\"}"),
+         print_card, 2, element_1 + "(path): \"d\" at character 9: expected a number\n"},
         {"StrokeOfATrillionMillimetres",
          one_element(rect(box("0", "1") + ", \"stroke\": \"#000000\", \"stroke_width\": 1e12")),
          print_card, 2,
@@ -270,8 +306,9 @@ std::vector<hostile_case> hostile_cases() {
         {"ImageBoxOfATrillionMillimetres",
          [](const scratch_folder& f) {
              write_half_black_png(f / "half.png");
-             write_text(f / "card.json", one_card("{\"type\": \"image\", \"src\": \"half.png\", " +
-                                                  box("0", "1") + ", \"height\": 1e12}"));
+             write_text(f / "card.json",
+                        one_card("{\"type\": \"image\", \"src\": \"half.png\", "
+                                 "\"x\": 0, \"y\": 0, \"width\": 1, \"height\": 1e12}"));
          },
          print_card, 2, element_1 + "(image): \"height\" must be at most 1000 mm, not 1e+12mm\n"},
         {"NegativeWidth", one_element(rect(box("0", "-1"))), print_card, 2,

@@ -192,7 +192,17 @@ INSTANTIATE_TEST_SUITE_P(
         bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"text\", \"text\": \"a\", "
                    "\"bold\": 1}]}]}",
                    "card.json: card 1, element 1 (text): \"bold\" must be true or false, not a "
-                   "number"}));
+                   "number"},
+        bad_layout{"{\"cards\": [{\"elements\": [], \"copies\": 2, \"copies\": 3}]}",
+                   "card.json:1:42: duplicate key \"copies\""},
+        // The same key however it is written.
+        bad_layout{"{\"cards\": [],\n \"c\\u0061rds\": []}",
+                   "card.json:2:2: duplicate key \"cards\""},
+        bad_layout{"\x89PNG\r\n\x1a\n\x01\x02", "card.json: a PNG image, not a layout"},
+        bad_layout{"\xff\xd8\xff\xe0\x01\x10JFIF", "card.json: a JPEG image, not a layout"},
+        bad_layout{"\x02\x02\x18\x1b!+0000,+0000", "card.json: a printer stream, not a layout"},
+        // Without its headers, as when the print processor is to do their work.
+        bad_layout{"\x1bR3\x1b@0827,0100", "card.json: a printer stream, not a layout"}));
 
 TEST(LayoutReader, MissingFileNamesIt) {
     try {

@@ -291,6 +291,134 @@ TEST_F(Program, SettingsShowsTheResolvedRecord) {
     EXPECT_NE(result.out.find("  Signature             384  0x28116119\n"), std::string::npos);
 }
 
+struct warning_case {
+    const char* name;
+    std::vector<std::string> options;
+    const char* stored;                 // the printer file's stored private fields, or none
+    std::optional<std::string> warning; // the line after "kt739: warning: ", or none at all
+    bool prints = true;
+};
+
+// Settings that do not do what they say still print, as the driver makes of them, and say so.
+class SettingsWarning : public testing::TestWithParam<warning_case> {
+  protected:
+    void SetUp() override { write_text(folder_ / "card.json", rect_card); }
+    scratch_folder folder_;
+};
+
+TEST_P(SettingsWarning, IsGivenAndTheCardStillPrints) {
+    std::vector<std::string> arguments = {"print", "card.json", "-o", "out.prn"};
+    arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+    if (GetParam().stored != nullptr) {
+        write_text(folder_ / "printer.json",
+                   std::string("{\"stored_settings\": {\"private\": ") + GetParam().stored + "}}");
+        arguments.insert(arguments.end(), {"--printer-file", "printer.json"});
+    }
+    const run_result result = run(folder_, arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    if (!GetParam().warning) {
+        EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
+    } else {
+        EXPECT_NE(result.err.find("kt739: warning: " + *GetParam().warning + "\n"),
+                  std::string::npos)
+            << result.err;
+    }
+    EXPECT_NE(result.err.find("kt739: printed 1 card, "), std::string::npos) << result.err;
+    const printer::dot_image page =
+        page_view(read_file_bytes(folder_ / "out.prn"), printer::orientation::portrait);
+    EXPECT_EQ(all_dots(page), GetParam().prints ? 120u * 120u : 0u);
+}
+
+const std::string untracked =
+    " leaves the drawn-region tracking off, and the driver sends the raster of tracked regions "
+    "only";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsWarning,
+    testing::Values(
+        warning_case{"DrawOptionZero",
+                     {"--set", "DrawOption=0"},
+                     nullptr,
+                     "the settings print nothing: DrawOption 0" + untracked,
+                     false},
+        warning_case{"DrawOptionTwoAtLevelThree",
+                     {"--set", "DrawOption=2", "--set", "DrawOptionLevel=3"},
+                     nullptr,
+                     "the settings print nothing: DrawOption 2 with DrawOptionLevel 3" + untracked,
+                     false},
+        warning_case{"StoredDrawOptionThree",
+                     {},
+                     "{\"DrawOption\": 3}",
+                     "the settings print nothing: DrawOption 3" + untracked,
+                     false},
+        warning_case{"ThresholdAtItsLargest",
+                     {"--set", "Threshold=2147483647"},
+                     nullptr,
+                     "the settings print nothing: Threshold 2147483647 with HalftoneMode 1 leaves "
+                     "no gray dark enough for a dot: the threshold method prints grays of at most "
+                     "255 - Threshold",
+                     false},
+        warning_case{"HalftoneModeSeven",
+                     {"--set", "HalftoneMode=7"},
+                     nullptr,
+                     "--set HalftoneMode=7: HalftoneMode is 1 to 4; it prints as HalftoneMode 1, "
+                     "the threshold method"},
+        warning_case{"ColorModeNinetyNine",
+                     {"--set", "ColorMode=99"},
+                     nullptr,
+                     "--set ColorMode=99: an application's ColorMode is taken only as 0, 1 or 3; "
+                     "the driver keeps 3"},
+        warning_case{"CopiesZero",
+                     {"--set", "Copies=0"},
+                     nullptr,
+                     "--set Copies=0: an application's Copies is taken only as 1 to 9999; the "
+                     "driver keeps 1"},
+        warning_case{"CopiesTenThousand",
+                     {"--set", "Copies=10000"},
+                     "{\"Copies\": 4}",
+                     "--set Copies=10000: an application's Copies is taken only as 1 to 9999; the "
+                     "driver keeps 4"},
+        warning_case{"StoredCopiesOfFourBillion",
+                     {},
+                     "{\"Copies\": 4294967295}",
+                     "printer.json: the stored Copies 4294967295 is outside 1 to 9999 and reaches "
+                     "the printer unchecked: the page trailer gives the printer the copy count "
+                     "-001"},
+        warning_case{"StoredCopiesReplacedByAnOption",
+                     {"--copies", "2"},
+                     "{\"Copies\": 4294967295}",
+                     std::nullopt},
+        warning_case{"DocumentedValues",
+                     {"--set", "HalftoneMode=4", "--set", "Copies=9999", "--set", "DrawOption=2",
+                      "--set", "Threshold=255", "--set", "ColorMode=1"},
+                     nullptr,
+                     std::nullopt}),
+    [](const testing::TestParamInfo<warning_case>& info) { return info.param.name; });
+
+// A card with a count of its own sends it with the copy-count escape, not the stored one.
+TEST_F(Program, StoredCopiesAreWarnedAboutOnlyWhenACardPrintsThem) {
+    write_text(folder_ / "printer.json",
+               "{\"stored_settings\": {\"private\": {\"Copies\": 4294967295}}}");
+    const std::string own = "{\"copies\": 2, \"elements\": []}";
+    const std::string warning = "kt739: warning: printer.json: the stored Copies 4294967295";
+    write_text(folder_ / "own.json", "{\"cards\": [" + own + "]}");
+    write_text(folder_ / "mixed.json", "{\"cards\": [" + own + ", {\"elements\": []}]}");
+    const run_result owned = run(folder_, {"print", "own.json", "--printer-file", "printer.json"});
+    EXPECT_EQ(owned.status, 0) << owned.err;
+    EXPECT_EQ(owned.err.find(warning), std::string::npos) << owned.err;
+    const run_result mixed =
+        run(folder_, {"print", "mixed.json", "--printer-file", "printer.json"});
+    EXPECT_EQ(mixed.status, 0) << mixed.err;
+    EXPECT_NE(mixed.err.find(warning), std::string::npos) << mixed.err;
+}
+
+TEST_F(Program, SettingsCommandWarnsToo) {
+    const run_result result = run(folder_, {"settings", "--set", "Copies=0"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "kt739: warning: --set Copies=0: an application's Copies is taken only "
+                          "as 1 to 9999; the driver keeps 1\n");
+}
+
 TEST_F(Program, DemoWritesTheSampleAndItsPreview) {
     const run_result result = run(folder_, {"demo", "-o", "out"});
     EXPECT_EQ(result.status, 0) << result.err;

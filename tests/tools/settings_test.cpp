@@ -285,6 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "numbers from 1 to 32"},
         bad_file{"{\"print_processor_caps\": {\"copy\": 1}}",
                  "printer.json: \"print_processor_caps\": unknown property \"copy\""},
+        bad_file{"{\"stored_settings\": {\"private\": {\"Copies\": 2, \"Copies\": 3}}}",
+                 "printer.json:1:47: duplicate key \"Copies\""},
+        bad_file{"\xff\xd8\xff\xdb", "printer.json: a JPEG image, not a printer file"},
         bad_file{"{\"attributes\": -1}",
                  "printer.json: \"attributes\" must be a whole number from 0 to 4294967295"}));
 

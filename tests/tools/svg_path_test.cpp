@@ -74,6 +74,31 @@ TEST(PathData, ArcStaysOnItsCircle) {
     EXPECT_NEAR(steps[1].to.y, -5, 1e-9);
 }
 
+struct reach_case {
+    const char* data;
+    path_point middle; // where the first of the two quarter turns ends
+};
+
+class ArcOfTooSmallRadii : public testing::TestWithParam<reach_case> {};
+
+// The radii grow, keeping their proportion, until the ellipse just reaches the end point: a half
+// turn about the middle of the two points.
+TEST_P(ArcOfTooSmallRadii, IsScaledUpToReachTheEndPoint) {
+    const std::vector<path_step> steps = parse_svg_path(GetParam().data);
+    ASSERT_EQ(verbs(steps), (std::vector<path_verb>{move, cubic, cubic}));
+    EXPECT_NEAR(steps[1].to.x, GetParam().middle.x, 1e-9);
+    EXPECT_NEAR(steps[1].to.y, GetParam().middle.y, 1e-9);
+    EXPECT_EQ(steps[2].to, (path_point{10, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ArcOfTooSmallRadii,
+                         testing::Values(reach_case{"M 0 0 A 1 1 0 0 1 10 0", {5, -5}},
+                                         reach_case{"M 0 0 A 1e-200 1e-200 0 0 1 10 0", {5, -5}},
+                                         reach_case{"M 0 0 A 1e-200 2e-200 0 0 1 10 0", {5, -10}},
+                                         reach_case{"M 0 0 A 3e-320 3e-320 0 0 0 10 0", {5, 5}},
+                                         reach_case{"M 0 0 A 2 1 0 0 1 10 0", {5, -2.5}},
+                                         reach_case{"M 0 0 A 2 1 90 0 1 10 0", {5, -10}}));
+
 struct bad_case {
     const char* data;
     std::size_t at;
@@ -92,13 +117,17 @@ TEST_P(BadPathData, NamesWhereAndWhat) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadPathData,
-                         testing::Values(bad_case{"L 1 2", 0, "a path starts with M or m"},
-                                         bad_case{"M 1", 3, "expected a number"},
-                                         bad_case{"M 1 2 X 3", 6, "unknown command 'X'"},
-                                         bad_case{"M 1 2 L 3 x", 10, "expected a number"},
-                                         bad_case{"M 0 0 A 1 1 0 2 0 5 5", 14,
-                                                  "expected an arc flag, 0 or 1"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadPathData,
+    testing::Values(bad_case{"L 1 2", 0, "a path starts with M or m"},
+                    bad_case{"M 1", 3, "expected a number"},
+                    bad_case{"M 1 2 X 3", 6, "unknown command 'X'"},
+                    bad_case{"M 1 2 L 3 x", 10, "expected a number"},
+                    bad_case{"M 0 0 A 1 1 0 2 0 5 5", 14, "expected an arc flag, 0 or 1"},
+                    bad_case{"M +-1 0", 2, "expected a number"},
+                    bad_case{"M 0 0 L 1 2 +-3", 12, "expected a number"},
+                    bad_case{"M 0 0 \u00e9", 6, "unknown command '\u00e9'"},
+                    bad_case{"M 0 0 \x1b[2J", 6, "unknown command '\\u001b'"}));
 
 TEST(PathData, EmptyDataHasNoSteps) {
     EXPECT_TRUE(parse_svg_path("").empty());
