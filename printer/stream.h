@@ -99,7 +99,8 @@ class stream_observer {
 };
 
 // Parses a whole stream; throws stream_error at the first fault. Empty input is a document
-// without pages, as a job with no pages leaves nothing on the wire.
+// without pages, as a job with no pages leaves nothing on the wire. A size command claiming a
+// block larger than the frame (max_bytes_per_row, max_row_groups) is a fault.
 document parse_stream(std::span<const std::uint8_t> bytes);
 document parse_stream(std::span<const std::uint8_t> bytes, stream_observer& observer);
 

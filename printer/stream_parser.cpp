@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "printer/frame.h"
 #include "printer/stream.h"
 
 namespace kt739::printer {
@@ -244,10 +245,24 @@ class parser {
         const std::size_t size = pos_;
         expect(escape, "ESC f (block size) after the position");
         expect('f', "f after ESC (block size)");
+        const std::size_t width_start = pos_;
         block.bytes_per_row =
             static_cast<std::size_t>(number(3, "the bytes per row", 1, int32_max));
+        if (block.bytes_per_row > max_bytes_per_row) {
+            fail(width_start, "bytes per row " + std::to_string(block.bytes_per_row) +
+                                  " is wider than the printer's frame of " +
+                                  std::to_string(frame_side) + " dots, expected at most " +
+                                  std::to_string(max_bytes_per_row));
+        }
         expect(',', "',' between bytes per row and row groups");
+        const std::size_t height_start = pos_;
         block.row_groups = row_groups();
+        if (block.row_groups > max_row_groups) {
+            fail(height_start, "row groups " + std::to_string(block.row_groups) +
+                                   " is taller than the printer's frame of " +
+                                   std::to_string(frame_side) + " dots, expected at most " +
+                                   std::to_string(max_row_groups));
+        }
         notify(stream_item_kind::size, size, current);
 
         read_rows(current);

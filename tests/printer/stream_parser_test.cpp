@@ -397,5 +397,47 @@ TEST(StreamParser, RandomBytesNeverReadPastTheInput) {
     }
 }
 
+struct size_case {
+    const char* name;
+    const char* size;   // the characters of ESC f
+    std::size_t offset; // of the fault
+    const char* detail; // the fault's text
+};
+
+// The size command is checked before any row is decoded: a block too large for the frame is
+// refused at its number whatever rows follow.
+TEST(StreamParser, BlocksLargerThanTheFrameAreRefused) {
+    const size_case cases[] = {
+        {"a row one byte wider than the frame", "f130,001", 16,
+         "bytes per row 130 is wider than the printer's frame of 1027 dots, expected at most 129"},
+        {"rows of sixteen mebibytes", "f16777216,001", 16,
+         "bytes per row 16777216 is wider than the printer's frame of 1027 dots, expected at "
+         "most 129"},
+        {"one group more than the frame", "f001,130", 20,
+         "row groups 130 is taller than the printer's frame of 1027 dots, expected at most 129"},
+        {"the most row groups written", "f001,999", 20,
+         "row groups 999 is taller than the printer's frame of 1027 dots, expected at most 129"},
+    };
+    for (const size_case& c : cases) {
+        stream_builder s;
+        s.esc("R0").esc("@0000,0000").esc(c.size).append(bytes(1 << 16, 0)).trailer(1);
+        const stream_error error = error_of(s.data());
+        EXPECT_EQ(error.offset(), c.offset) << c.name << ": " << error.what();
+        EXPECT_EQ(error.detail(), c.detail) << c.name;
+    }
+}
+
+TEST(StreamParser, BlockFillingTheFrameParses) {
+    stream_builder s;
+    s.esc("R0").esc("@0000,0000").esc("f129,129");
+    for (int row = 0; row < 129 * 8; ++row) {
+        s.append({0x00, 0x80});
+    }
+    s.trailer(1);
+    const document doc = parse_stream(s.data());
+    const raster_block& block = doc.pages.at(0).blocks.at(0);
+    EXPECT_EQ(block.rows, bytes(129 * 129 * 8, 0));
+}
+
 } // namespace
 } // namespace kt739::printer
