@@ -439,5 +439,72 @@ TEST(StreamParser, BlockFillingTheFrameParses) {
     EXPECT_EQ(block.rows, bytes(129 * 129 * 8, 0));
 }
 
+// What an observer of follow_stream is shown, and what the page holds at each item.
+struct followed_item {
+    stream_item_kind kind;
+    std::size_t offset;
+    std::size_t blocks; // in the page the observer is shown
+    bytes rows;         // of the block just read, for kind rows
+};
+
+struct follower : stream_observer {
+    std::vector<followed_item> items;
+    void item_read(const stream_item& item, const page& current) override {
+        items.push_back(
+            {item.kind, item.offset, current.blocks.size(),
+             item.kind == stream_item_kind::rows ? current.blocks.back().rows : bytes()});
+    }
+};
+
+TEST(FollowStream, ShowsEveryBlockWhileHoldingOnlyTheOneBeingRead) {
+    bytes stream = generated_page(31, true);
+    const bytes second = generated_page(32, false);
+    stream.insert(stream.end(), second.begin(), second.end());
+    const document doc = parse_stream(stream);
+    follower seen;
+    follow_stream(stream, seen);
+    std::vector<const raster_block*> blocks;
+    for (const page& p : doc.pages) {
+        for (const raster_block& block : p.blocks) {
+            blocks.push_back(&block);
+        }
+    }
+    std::size_t rows_seen = 0;
+    std::size_t trailers = 0;
+    for (const followed_item& item : seen.items) {
+        const bool in_block =
+            item.kind == stream_item_kind::rotation || item.kind == stream_item_kind::position ||
+            item.kind == stream_item_kind::size || item.kind == stream_item_kind::row ||
+            item.kind == stream_item_kind::rows;
+        EXPECT_EQ(item.blocks, in_block ? 1u : 0u) << "item at byte " << item.offset;
+        if (item.kind == stream_item_kind::rows) {
+            ASSERT_LT(rows_seen, blocks.size());
+            EXPECT_EQ(item.offset, blocks[rows_seen]->rows_offset);
+            EXPECT_EQ(item.rows, blocks[rows_seen]->rows);
+            ++rows_seen;
+        }
+        if (item.kind == stream_item_kind::trailer) {
+            EXPECT_EQ(item.offset, doc.pages.at(trailers).trailer_offset);
+            ++trailers;
+        }
+    }
+    EXPECT_EQ(rows_seen, 16u);
+    EXPECT_EQ(trailers, 2u);
+}
+
+TEST(FollowStream, StopsAtTheFaultParseStreamNames) {
+    bytes stream = generated_page(33, true);
+    stream.resize(stream.size() - 1);
+    follower seen;
+    try {
+        follow_stream(stream, seen);
+        FAIL() << "truncated stream followed to its end";
+    } catch (const stream_error& error) {
+        EXPECT_EQ(error.offset(), error_of(stream).offset());
+        EXPECT_EQ(error.detail(), error_of(stream).detail());
+    }
+    EXPECT_EQ(seen.items.back().kind, stream_item_kind::rows);
+}
+
 } // namespace
 } // namespace kt739::printer
