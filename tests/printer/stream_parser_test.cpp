@@ -494,7 +494,7 @@ TEST(FollowStream, ShowsEveryBlockWhileHoldingOnlyTheOneBeingRead) {
 
 TEST(FollowStream, StopsAtTheFaultParseStreamNames) {
     bytes stream = generated_page(33, true);
-    stream.resize(stream.size() - 1);
+    stream.pop_back();
     follower seen;
     try {
         follow_stream(stream, seen);
