@@ -7,10 +7,7 @@
 namespace kt739::printer {
 namespace {
 
-// The card in millimetres times ten over the millimetres of an inch times ten.
-constexpr std::uint64_t card_long_side = 856;
-constexpr std::uint64_t card_short_side = 540;
-constexpr std::uint64_t inch = 254;
+constexpr std::uint64_t card_short_side = 540; // 54 mm, in tenths of a millimetre
 
 [[noreturn]] void bad_rotation(const raster_block& block) {
     throw stream_error(block.offset,
@@ -25,7 +22,7 @@ frame_geometry make_geometry(unsigned resolution, std::int64_t paper_width,
         throw std::invalid_argument("paper size in dots must not be negative");
     }
     frame_geometry g;
-    g.frame = static_cast<std::int64_t>(resolution * card_long_side / inch);
+    g.frame = static_cast<std::int64_t>(std::uint64_t{resolution} * card_long_side / inch);
     g.paper_width = paper_width;
     g.paper_height = paper_height;
     // Both are measured against the long side, so the paper is centred on its short axis.
@@ -35,8 +32,10 @@ frame_geometry make_geometry(unsigned resolution, std::int64_t paper_width,
 }
 
 frame_geometry card_geometry(orientation card, unsigned resolution) {
-    const auto long_side = static_cast<std::int64_t>(resolution * card_long_side / inch);
-    const auto short_side = static_cast<std::int64_t>(resolution * card_short_side / inch);
+    const auto long_side =
+        static_cast<std::int64_t>(std::uint64_t{resolution} * card_long_side / inch);
+    const auto short_side =
+        static_cast<std::int64_t>(std::uint64_t{resolution} * card_short_side / inch);
     return card == orientation::portrait ? make_geometry(resolution, short_side, long_side)
                                          : make_geometry(resolution, long_side, short_side);
 }

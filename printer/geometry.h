@@ -4,13 +4,12 @@
 
 #include <cstdint>
 
+#include "printer/frame.h"
 #include "printer/stream.h"
 
 namespace kt739::printer {
 
 enum class orientation { portrait, landscape };
-
-inline constexpr unsigned default_resolution = 305; // dots per inch of the only resolution
 
 // The frame is F x F dots, F the card's long side; the paper (the card as designed, PW x PH)
 // sits centred on its short axis at (offset_x, offset_y).

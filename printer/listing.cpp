@@ -1,8 +1,9 @@
-// The annotated stream listing, written as the parser reads each item.
+// The annotated stream listing, written out as the parser reads each item.
 #include <algorithm>
 #include <bit>
 #include <cinttypes>
 #include <cstdio>
+#include <sstream>
 
 #include "printer/listing.h"
 
@@ -48,24 +49,26 @@ std::size_t dot_count(std::span<const std::uint8_t> bytes) {
 
 class listing_writer : public stream_observer {
   public:
-    listing_writer(std::span<const std::uint8_t> bytes, listing_options options)
-        : bytes_(bytes), options_(options) {}
+    listing_writer(std::span<const std::uint8_t> bytes, listing_options options, std::ostream& out)
+        : bytes_(bytes), options_(options), out_(out) {}
 
     void item_read(const stream_item& item, const page& current) override {
+        if (item.kind == stream_item_kind::rotation) {
+            ++blocks_in_page_;
+        }
         const std::string meaning = describe(item, current);
         if (!meaning.empty()) {
             line(item.offset, hex_bytes(bytes_, item.offset, item.length) + "  " + meaning);
         }
         if (item.kind == stream_item_kind::trailer) {
             ++pages_done_;
+            blocks_in_page_ = 0;
         }
     }
 
     void line(std::size_t offset, const std::string& content) {
-        text_ += printf_text("%06zu  ", offset) + content + "\n";
+        out_ << printf_text("%06zu  ", offset) << content << '\n';
     }
-
-    std::string take_text() { return std::move(text_); }
 
   private:
     std::string describe(const stream_item& item, const page& current) const {
@@ -80,7 +83,7 @@ class listing_writer : public stream_observer {
                                signed_offset(h.offset_second).c_str(), h.dollar, h.percent);
         }
         case stream_item_kind::rotation:
-            return printf_text("block %zu: rotation R%d", current.blocks.size(),
+            return printf_text("block %zu: rotation R%d", blocks_in_page_,
                                current.blocks.back().rotation);
         case stream_item_kind::position:
             return printf_text("position %04" PRId64 ",%04" PRId64, current.blocks.back().first,
@@ -118,25 +121,33 @@ class listing_writer : public stream_observer {
 
     std::span<const std::uint8_t> bytes_;
     listing_options options_;
+    std::ostream& out_;
     std::size_t pages_done_ = 0;
-    std::string text_;
+    std::size_t blocks_in_page_ = 0; // the block being read is the last of them
 };
 
 } // namespace
 
 stream_listing list_stream(std::span<const std::uint8_t> bytes, listing_options options) {
-    listing_writer writer(bytes, options);
+    std::ostringstream text;
     stream_listing listing;
+    listing.error = write_listing(bytes, text, options);
+    listing.text = text.str();
+    return listing;
+}
+
+std::optional<stream_error> write_listing(std::span<const std::uint8_t> bytes, std::ostream& out,
+                                          listing_options options) {
+    listing_writer writer(bytes, options, out);
     try {
-        parse_stream(bytes, writer);
+        follow_stream(bytes, writer);
     } catch (const stream_error& error) {
         const std::size_t shown = error.offset() < bytes.size() ? 1 : 0;
         writer.line(error.offset(),
                     hex_bytes(bytes, error.offset(), shown) + "  error: " + error.detail());
-        listing.error = error;
+        return error;
     }
-    listing.text = writer.take_text();
-    return listing;
+    return std::nullopt;
 }
 
 } // namespace kt739::printer

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 
@@ -23,5 +24,10 @@ struct stream_listing {
 // Lines look like "000025  1B 52 33         block 1: rotation R3": the decimal offset, up to
 // five bytes in hexadecimal (four and "..." when there are more), and what they mean.
 stream_listing list_stream(std::span<const std::uint8_t> bytes, listing_options options = {});
+
+// The same lines written to `out` as the stream is read, keeping none of them nor more of the
+// stream than follow_stream does; the fault the listing stops at, if any.
+std::optional<stream_error> write_listing(std::span<const std::uint8_t> bytes, std::ostream& out,
+                                          listing_options options = {});
 
 } // namespace kt739::printer

@@ -1,4 +1,4 @@
-// The frame rasterizer and the page view.
+// The frame rasterizer and the page view, a block at a time.
 #include <string>
 
 #include "printer/raster.h"
@@ -28,64 +28,87 @@ bool inside(const target& t, point p) {
                                          std::to_string(t.height));
 }
 
-// Sets every printed dot of every block at map(block, column, row), checked against the target.
+// Sets every printed dot of the block at map(column, row), checked against the target.
 template <typename Map>
-dot_image place_blocks(const page& page, const target& t, padding_rows padding, Map map) {
-    dot_image image{t.width, t.height, std::vector<std::uint8_t>(t.width * t.height, 0)};
-    for (const raster_block& block : page.blocks) {
-        if (block.row_groups == 0 || block.rows.size() != block.bytes_per_row * block.row_count()) {
-            throw stream_error(block.offset, "block rows do not match its size");
-        }
-        const point origin = map(block, 0, 0);
-        if (!inside(t, origin)) {
-            outside(block, t, "top-left pixel", 0, 0, origin);
-        }
-        const std::size_t last_row = block.row_count() - 1;
-        const point last = map(block, 0, static_cast<std::int64_t>(last_row));
-        if (padding == padding_rows::must_fit && !inside(t, last)) {
-            outside(block, t, "last row", 0, last_row, last);
-        }
-        for (std::size_t row = 0; row < block.row_count(); ++row) {
-            const std::uint8_t* bytes = block.rows.data() + row * block.bytes_per_row;
-            for (std::size_t byte = 0; byte < block.bytes_per_row; ++byte) {
-                for (unsigned bit = 0; bit < 8 && bytes[byte] != 0; ++bit) {
-                    if ((bytes[byte] & (0x80u >> bit)) == 0) {
-                        continue;
-                    }
-                    const std::size_t column = byte * 8 + bit;
-                    const point p = map(block, static_cast<std::int64_t>(column),
-                                        static_cast<std::int64_t>(row));
-                    if (!inside(t, p)) {
-                        outside(block, t, "dot", column, row, p);
-                    }
-                    image.dots[static_cast<std::size_t>(p.y) * t.width +
-                               static_cast<std::size_t>(p.x)] = 1;
+void place_dots(const raster_block& block, const target& t, padding_rows padding, dot_image& image,
+                Map map) {
+    const point origin = map(0, 0);
+    if (!inside(t, origin)) {
+        outside(block, t, "top-left pixel", 0, 0, origin);
+    }
+    const std::size_t last_row = block.row_count() - 1;
+    const point last = map(0, static_cast<std::int64_t>(last_row));
+    if (padding == padding_rows::must_fit && !inside(t, last)) {
+        outside(block, t, "last row", 0, last_row, last);
+    }
+    for (std::size_t row = 0; row < block.row_count(); ++row) {
+        const std::uint8_t* bytes = block.rows.data() + row * block.bytes_per_row;
+        for (std::size_t byte = 0; byte < block.bytes_per_row; ++byte) {
+            for (unsigned bit = 0; bit < 8 && bytes[byte] != 0; ++bit) {
+                if ((bytes[byte] & (0x80u >> bit)) == 0) {
+                    continue;
                 }
+                const std::size_t column = byte * 8 + bit;
+                const point p =
+                    map(static_cast<std::int64_t>(column), static_cast<std::int64_t>(row));
+                if (!inside(t, p)) {
+                    outside(block, t, "dot", column, row, p);
+                }
+                const std::size_t x = static_cast<std::size_t>(p.x);
+                image.dots[static_cast<std::size_t>(p.y) * t.width + x] = 1;
             }
         }
     }
-    return image;
 }
 
 } // namespace
 
+block_placer::block_placer(const frame_geometry& geometry, padding_rows padding, bool frame)
+    : geometry_(geometry), padding_(padding), frame_(frame) {
+    image_.width = static_cast<std::size_t>(frame ? geometry.frame : geometry.paper_width);
+    image_.height = static_cast<std::size_t>(frame ? geometry.frame : geometry.paper_height);
+    image_.dots.assign(image_.width * image_.height, 0);
+}
+
+block_placer block_placer::frame(const frame_geometry& geometry, padding_rows padding) {
+    return block_placer(geometry, padding, true);
+}
+
+block_placer block_placer::page(const frame_geometry& geometry, padding_rows padding) {
+    return block_placer(geometry, padding, false);
+}
+
+void block_placer::place(const raster_block& block) {
+    if (block.row_groups == 0 || block.rows.size() != block.bytes_per_row * block.row_count()) {
+        throw stream_error(block.offset, "block rows do not match its size");
+    }
+    const target t{image_.width, image_.height, frame_ ? "frame" : "page"};
+    if (frame_) {
+        place_dots(block, t, padding_, image_, [&block](std::int64_t column, std::int64_t row) {
+            return frame_pixel(block, column, row);
+        });
+        return;
+    }
+    const point origin = page_origin(block, geometry_);
+    place_dots(block, t, padding_, image_, [origin](std::int64_t column, std::int64_t row) {
+        return point{origin.x + column, origin.y + row};
+    });
+}
+
 dot_image rasterize_frame(const page& page, const frame_geometry& geometry, padding_rows padding) {
-    const auto side = static_cast<std::size_t>(geometry.frame);
-    return place_blocks(page, target{side, side, "frame"}, padding,
-                        [](const raster_block& block, std::int64_t column, std::int64_t row) {
-                            return frame_pixel(block, column, row);
-                        });
+    block_placer placer = block_placer::frame(geometry, padding);
+    for (const raster_block& block : page.blocks) {
+        placer.place(block);
+    }
+    return placer.take_image();
 }
 
 dot_image render_page(const page& page, const frame_geometry& geometry, padding_rows padding) {
-    const target t{static_cast<std::size_t>(geometry.paper_width),
-                   static_cast<std::size_t>(geometry.paper_height), "page"};
-    return place_blocks(
-        page, t, padding,
-        [&geometry](const raster_block& block, std::int64_t column, std::int64_t row) {
-            const point origin = page_origin(block, geometry);
-            return point{origin.x + column, origin.y + row};
-        });
+    block_placer placer = block_placer::page(geometry, padding);
+    for (const raster_block& block : page.blocks) {
+        placer.place(block);
+    }
+    return placer.take_image();
 }
 
 std::vector<std::uint8_t> to_gray(const dot_image& image) {

@@ -27,6 +27,30 @@ enum class padding_rows {
     must_fit,     // every row of the block must fit as well
 };
 
+// Places the dots of a page's blocks one block at a time, for a reader that follows the stream
+// and keeps no block: the checks and the image of rasterize_frame or render_page.
+class block_placer {
+  public:
+    // The F x F frame, or the page as designed (PW x PH).
+    static block_placer frame(const frame_geometry& geometry,
+                              padding_rows padding = padding_rows::may_overhang);
+    static block_placer page(const frame_geometry& geometry,
+                             padding_rows padding = padding_rows::may_overhang);
+
+    // Sets the block's dots; a dot, or its top-left pixel, outside is a stream_error at the
+    // block's offset, and the image is then incomplete.
+    void place(const raster_block& block);
+    dot_image take_image() { return std::move(image_); }
+
+  private:
+    block_placer(const frame_geometry& geometry, padding_rows padding, bool frame);
+
+    frame_geometry geometry_;
+    padding_rows padding_;
+    bool frame_; // the frame, else the page
+    dot_image image_;
+};
+
 // Places every dot of every block of the page in the F x F frame. A dot, or a block's top-left
 // pixel, outside the frame is a stream_error at the block's offset.
 dot_image rasterize_frame(const page& page, const frame_geometry& geometry,

@@ -90,7 +90,7 @@ struct stream_item {
     std::size_t row;    // index of the row in its block, for kind row
 };
 
-// Told of every item once it has been read whole; `current` is the page being built, its last
+// Told of every item once it has been read whole; `current` is the page being read, its last
 // block the one being read.
 class stream_observer {
   public:
@@ -99,9 +99,15 @@ class stream_observer {
 };
 
 // Parses a whole stream; throws stream_error at the first fault. Empty input is a document
-// without pages, as a job with no pages leaves nothing on the wire.
+// without pages, as a job with no pages leaves nothing on the wire. A size command claiming a
+// block larger than the frame (max_bytes_per_row, max_row_groups) is a fault.
 document parse_stream(std::span<const std::uint8_t> bytes);
-document parse_stream(std::span<const std::uint8_t> bytes, stream_observer& observer);
+
+// Reads the stream as parse_stream does and tells the observer of every item, but keeps only
+// what is being read: `current` holds no block but the one being read, which goes once the
+// observer has been told of its rows, and a page goes after its trailer. However long the
+// stream, what it holds is one block.
+void follow_stream(std::span<const std::uint8_t> bytes, stream_observer& observer);
 
 // Decodes one zero-run compressed row of exactly `bytes_per_row` bytes from `bytes` at
 // `offset`, appending it to `out`. Returns the offset after the row; throws stream_error on a

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "printer/frame.h"
 #include "printer/stream.h"
 
 namespace kt739::printer {
@@ -39,19 +40,23 @@ bool is_digit(std::uint8_t byte) {
 // Reads the stream front to back; every read is checked against the end of the input.
 class parser {
   public:
-    parser(std::span<const std::uint8_t> bytes, stream_observer* observer)
-        : bytes_(bytes), observer_(observer) {}
+    // With `keep` the document holds every page read; without, the parser forgets each block
+    // once the observer has seen it and each page after its trailer.
+    parser(std::span<const std::uint8_t> bytes, stream_observer* observer, bool keep)
+        : bytes_(bytes), observer_(observer), keep_(keep) {}
 
     document run() {
         document doc;
-        while (!at_end()) {
+        for (std::size_t pages = 0; !at_end(); ++pages) {
             page current;
             current.starts_job = read_job_header(current);
-            read_page(current, !doc.pages.empty());
-            if (doc.pages.empty()) {
+            read_page(current, pages != 0);
+            if (pages == 0) {
                 doc.job_header = current.starts_job;
             }
-            doc.pages.push_back(std::move(current));
+            if (keep_) {
+                doc.pages.push_back(std::move(current));
+            }
         }
         return doc;
     }
@@ -226,6 +231,7 @@ class parser {
         current.blocks.emplace_back();
         raster_block& block = current.blocks.back();
         block.offset = start;
+        block.rows = std::move(spare_rows_);
         const std::uint8_t code = take("a rotation code 0..3 after ESC R");
         if (code < '0' || code > '3') {
             fail(pos_ - 1, "bad rotation code " + describe_byte(code) + ", expected 0..3");
@@ -244,10 +250,24 @@ class parser {
         const std::size_t size = pos_;
         expect(escape, "ESC f (block size) after the position");
         expect('f', "f after ESC (block size)");
+        const std::size_t width_start = pos_;
         block.bytes_per_row =
             static_cast<std::size_t>(number(3, "the bytes per row", 1, int32_max));
+        if (block.bytes_per_row > max_bytes_per_row) {
+            fail(width_start, "bytes per row " + std::to_string(block.bytes_per_row) +
+                                  " is wider than the printer's frame of " +
+                                  std::to_string(frame_side) + " dots, expected at most " +
+                                  std::to_string(max_bytes_per_row));
+        }
         expect(',', "',' between bytes per row and row groups");
+        const std::size_t height_start = pos_;
         block.row_groups = row_groups();
+        if (block.row_groups > max_row_groups) {
+            fail(height_start, "row groups " + std::to_string(block.row_groups) +
+                                   " is taller than the printer's frame of " +
+                                   std::to_string(frame_side) + " dots, expected at most " +
+                                   std::to_string(max_row_groups));
+        }
         notify(stream_item_kind::size, size, current);
 
         read_rows(current);
@@ -279,6 +299,11 @@ class parser {
             notify(stream_item_kind::row, start, current, row);
         }
         notify(stream_item_kind::rows, block.rows_offset, current);
+        if (!keep_) {
+            spare_rows_ = std::move(block.rows);
+            spare_rows_.clear();
+            current.blocks.pop_back();
+        }
     }
 
     void read_trailer(page& current, std::size_t start) {
@@ -290,6 +315,8 @@ class parser {
 
     std::span<const std::uint8_t> bytes_;
     stream_observer* observer_;
+    bool keep_;
+    std::vector<std::uint8_t> spare_rows_; // the last block's storage, for the next one's rows
     std::size_t pos_ = 0;
 };
 
@@ -333,11 +360,11 @@ std::size_t decode_row(std::span<const std::uint8_t> bytes, std::size_t offset,
 }
 
 document parse_stream(std::span<const std::uint8_t> bytes) {
-    return parser(bytes, nullptr).run();
+    return parser(bytes, nullptr, true).run();
 }
 
-document parse_stream(std::span<const std::uint8_t> bytes, stream_observer& observer) {
-    return parser(bytes, &observer).run();
+void follow_stream(std::span<const std::uint8_t> bytes, stream_observer& observer) {
+    parser(bytes, &observer, false).run();
 }
 
 } // namespace kt739::printer

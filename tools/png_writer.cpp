@@ -11,7 +11,6 @@
 #include <png.h>
 
 #include "command_error.h"
-#include "output_file.h"
 
 namespace kt739::tools {
 namespace {
@@ -70,13 +69,13 @@ bool write_rows(png_job& job, const printer::dot_image& image, const std::vector
 
 } // namespace
 
-void write_dot_png(const std::filesystem::path& path, const printer::dot_image& image) {
+void write_dot_png(output_file& out, const printer::dot_image& image) {
+    const std::filesystem::path& path = out.target();
     if (image.width == 0 || image.height == 0) {
         throw output_error(path.string() + ": the page is empty, there is nothing to write");
     }
     std::size_t stride = 0;
     const std::vector<png_byte> rows = packed_rows(image, stride);
-    output_file out(path);
     png_job job;
     job.file = fdopen(out.descriptor(), "wb");
     if (job.file == nullptr) {
@@ -95,7 +94,6 @@ void write_dot_png(const std::filesystem::path& path, const printer::dot_image& 
         throw output_error(path.string() + ": cannot write it: " +
                            (ok ? std::strerror(errno) : job.failure.message));
     }
-    out.commit();
 }
 
 } // namespace kt739::tools

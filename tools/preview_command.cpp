@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -10,20 +11,27 @@
 
 #include "command_error.h"
 #include "file_read.h"
-#include "png_writer.h"
+#include "page_files.h"
 #include "printer/listing.h"
 #include "printer/raster.h"
 
 namespace kt739::tools {
 namespace {
 
-printer::document read_stream(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = read_file_bytes(path);
+// The pages of the stream, read through once; its first fault as input_error.
+std::size_t count_pages(const std::string& path, std::span<const std::uint8_t> bytes) {
+    struct page_counter : printer::stream_observer {
+        std::size_t pages = 0;
+        void item_read(const printer::stream_item& item, const printer::page&) override {
+            pages += item.kind == printer::stream_item_kind::trailer ? 1 : 0;
+        }
+    } counter;
     try {
-        return printer::parse_stream(bytes);
+        printer::follow_stream(bytes, counter);
     } catch (const printer::stream_error& error) {
         throw input_error(path + ": not a printable stream: " + error.what());
     }
+    return counter.pages;
 }
 
 // A landscape page of the one-bit and eight-bit modes, whose rows the driver turned a quarter
@@ -55,40 +63,153 @@ std::optional<printer::dot_image> turned_back(const printer::dot_image& frame,
     return page;
 }
 
-// The page as designed: for a driver-turned landscape page the frame turned back; elsewhere
-// the blocks at their page origins, or the frame when they do not lie on the card.
-printer::dot_image render_card(const printer::page& page, const printer::frame_geometry& geometry,
-                               printer::orientation orientation,
-                               std::optional<unsigned> landscape_rotation, std::size_t index) {
-    if (landscape_rotation && orientation == printer::orientation::landscape) {
-        printer::dot_image frame = printer::rasterize_frame(page, geometry);
-        if (std::optional<printer::dot_image> turned =
-                turned_back(frame, geometry, *landscape_rotation)) {
-            return std::move(*turned);
+// Blocks placed in one view of a page until the first that does not fit it, which is kept.
+struct drawn_view {
+    printer::block_placer placer;
+    std::optional<printer::stream_error> fault;
+
+    void place(const printer::raster_block& block) {
+        if (fault) {
+            return;
         }
-        std::cerr << "kt739: page " << index
-                  << " has dots beyond a card turned a quarter; showing the printer's frame\n";
-        return frame;
+        try {
+            placer.place(block);
+        } catch (const printer::stream_error& error) {
+            fault = error;
+        }
     }
-    try {
-        return printer::render_page(page, geometry);
-    } catch (const printer::stream_error& error) {
-        std::cerr << "kt739: page " << index << " does not lie on the card as designed ("
-                  << error.what()
+};
+
+// One page being drawn: always in the frame, and as designed unless only the frame is shown.
+struct page_drawing {
+    printer::frame_geometry geometry;
+    drawn_view frame;
+    std::optional<drawn_view> card;
+};
+
+// Follows the stream and draws the pages asked for a block at a time, each into its file of
+// the run as its trailer is read, so no more than one page and one block are held.
+class page_painter : public printer::stream_observer {
+  public:
+    page_painter(const preview_command& command, std::string output, std::size_t pages,
+                 std::size_t last, page_files& files, std::vector<std::string>& reports)
+        : command_(command), output_(std::move(output)), pages_(pages), last_(last), files_(files),
+          reports_(reports) {}
+
+    void item_read(const printer::stream_item& item, const printer::page& current) override {
+        switch (item.kind) {
+        case printer::stream_item_kind::rotation:
+            if (wanted() && !drawing_) {
+                start(&current.blocks.back());
+            }
+            return;
+        case printer::stream_item_kind::rows:
+            if (drawing_) {
+                drawing_->frame.place(current.blocks.back());
+                if (drawing_->card) {
+                    drawing_->card->place(current.blocks.back());
+                }
+            }
+            return;
+        case printer::stream_item_kind::trailer:
+            if (wanted()) {
+                if (!drawing_) {
+                    start(nullptr);
+                }
+                finish();
+            }
+            drawing_.reset();
+            ++index_;
+            return;
+        default:
+            return;
+        }
+    }
+
+  private:
+    bool wanted() const { return command_.page ? index_ == *command_.page : index_ <= last_; }
+
+    void start(const printer::raster_block* first_block) {
+        const printer::orientation orientation =
+            command_.orientation ? (*command_.orientation == card_orientation::landscape
+                                        ? printer::orientation::landscape
+                                        : printer::orientation::portrait)
+                                 : page_orientation(first_block);
+        const printer::frame_geometry geometry = printer::card_geometry(orientation);
+        const bool turned_back_frame =
+            command_.landscape_rotation && orientation == printer::orientation::landscape;
+        drawing_.emplace(geometry,
+                         drawn_view{printer::block_placer::frame(geometry), std::nullopt});
+        if (!command_.frame && !turned_back_frame) {
+            drawing_->card.emplace(drawn_view{printer::block_placer::page(geometry), std::nullopt});
+        }
+    }
+
+    void finish() {
+        const printer::dot_image image = finished_image();
+        const std::string name = command_.page ? output_ : page_file_name(output_, index_);
+        files_.write(name, image);
+        if (command_.report) {
+            reports_.push_back("kt739: page " + std::to_string(index_) + " of " +
+                               std::to_string(pages_) + " to " + name + " (" +
+                               std::to_string(image.width) + " x " + std::to_string(image.height) +
+                               " dots)\n");
+        }
+    }
+
+    // The page as designed: for a driver-turned landscape page the frame turned back;
+    // elsewhere the blocks at their page origins, or the frame when they do not lie on the card.
+    printer::dot_image finished_image() {
+        page_drawing& drawing = *drawing_;
+        if (command_.frame) {
+            return frame_image();
+        }
+        if (!drawing.card) {
+            printer::dot_image frame = frame_image();
+            if (std::optional<printer::dot_image> turned =
+                    turned_back(frame, drawing.geometry, *command_.landscape_rotation)) {
+                return std::move(*turned);
+            }
+            std::cerr << "kt739: page " << index_
+                      << " has dots beyond a card turned a quarter; showing the printer's frame\n";
+            return frame;
+        }
+        if (!drawing.card->fault) {
+            return drawing.card->placer.take_image();
+        }
+        std::cerr << "kt739: page " << index_ << " does not lie on the card as designed ("
+                  << drawing.card->fault->what()
                   << "); showing the printer's frame (a landscape card printed in ColorMode 0 "
                      "or 1 needs --landscape-rotation)\n";
-        return printer::rasterize_frame(page, geometry);
+        return frame_image();
     }
-}
+
+    printer::dot_image frame_image() {
+        if (drawing_->frame.fault) {
+            throw input_error(command_.input + ": page " + std::to_string(index_) + ": " +
+                              drawing_->frame.fault->what());
+        }
+        return drawing_->frame.placer.take_image();
+    }
+
+    const preview_command& command_;
+    std::string output_;
+    std::size_t pages_; // in the stream
+    std::size_t last_;  // the last page written, without --page
+    page_files& files_;
+    std::vector<std::string>& reports_;
+    std::size_t index_ = 1; // the page being read, from 1
+    std::optional<page_drawing> drawing_;
+};
 
 } // namespace
 
-printer::orientation page_orientation(const printer::page& page) {
-    if (page.blocks.empty()) {
+printer::orientation page_orientation(const printer::raster_block* first_block) {
+    if (first_block == nullptr) {
         return printer::orientation::portrait;
     }
-    return page.blocks.front().rotation % 2 == 1 ? printer::orientation::portrait
-                                                 : printer::orientation::landscape;
+    return first_block->rotation % 2 == 1 ? printer::orientation::portrait
+                                          : printer::orientation::landscape;
 }
 
 std::string page_file_name(const std::string& name, std::size_t index) {
@@ -107,7 +228,13 @@ void add_preview_command(CLI::App& app, preview_command& command) {
     sub->add_option("-o,--output", command.output,
                     "The PNG file; further pages get -2, -3 ... before the extension (default: "
                     "FILE's name with .png)");
-    sub->add_option("--page", command.page, "Only this page, from 1")->check(CLI::PositiveNumber);
+    CLI::Option* page = sub->add_option("--page", command.page, "Only this page, from 1")
+                            ->check(CLI::PositiveNumber);
+    sub->add_option("--pages", command.pages,
+                    "Only the first N pages; without it a stream of more than " +
+                        std::to_string(preview_page_limit) + " pages is refused")
+        ->check(CLI::Range(std::size_t{1}, preview_page_limit))
+        ->excludes(page);
     sub->add_flag("--frame", command.frame,
                   "The printer's square frame instead of the card as designed");
     const std::map<std::string, card_orientation> orientations{
@@ -131,8 +258,8 @@ void add_dump_command(CLI::App& app, dump_command& command) {
 }
 
 void run_preview(const preview_command& command) {
-    const printer::document document = read_stream(command.input);
-    const std::size_t pages = document.pages.size();
+    const std::vector<std::uint8_t> bytes = read_file_bytes(command.input);
+    const std::size_t pages = count_pages(command.input, bytes);
     if (pages == 0) {
         throw input_error(command.input + ": the stream has no pages");
     }
@@ -140,47 +267,32 @@ void run_preview(const preview_command& command) {
         throw input_error(command.input + ": there is no page " + std::to_string(*command.page) +
                           ", the stream has " + std::to_string(pages));
     }
+    if (!command.page && !command.pages && pages > preview_page_limit) {
+        throw input_error(command.input + ": the stream has " + std::to_string(pages) +
+                          " pages, more than the " + std::to_string(preview_page_limit) +
+                          " a preview writes; --pages N writes the first N, --page N one");
+    }
     const std::string output =
         command.output.empty()
             ? std::filesystem::path(command.input).filename().replace_extension(".png").string()
             : command.output;
-    for (std::size_t index = 1; index <= pages; ++index) {
-        if (command.page && index != *command.page) {
-            continue;
-        }
-        const printer::page& page = document.pages[index - 1];
-        const printer::orientation orientation =
-            command.orientation ? (*command.orientation == card_orientation::landscape
-                                       ? printer::orientation::landscape
-                                       : printer::orientation::portrait)
-                                : page_orientation(page);
-        const printer::frame_geometry geometry = printer::card_geometry(orientation);
-        printer::dot_image image;
-        try {
-            image = command.frame ? printer::rasterize_frame(page, geometry)
-                                  : render_card(page, geometry, orientation,
-                                                command.landscape_rotation, index);
-        } catch (const printer::stream_error& error) {
-            throw input_error(command.input + ": page " + std::to_string(index) + ": " +
-                              error.what());
-        }
-        const std::string name = command.page ? output : page_file_name(output, index);
-        write_dot_png(name, image);
-        if (!command.report) {
-            continue;
-        }
-        std::cerr << "kt739: page " << index << " of " << pages << " to " << name << " ("
-                  << image.width << " x " << image.height << " dots)\n";
+    page_files files;
+    std::vector<std::string> reports;
+    page_painter painter(command, output, pages, std::min(pages, command.pages.value_or(pages)),
+                         files, reports);
+    printer::follow_stream(bytes, painter);
+    files.commit();
+    for (const std::string& report : reports) {
+        std::cerr << report;
     }
 }
 
 void run_dump(const dump_command& command, std::ostream& out) {
     const std::vector<std::uint8_t> bytes = read_file_bytes(command.input);
-    const printer::stream_listing listing = printer::list_stream(bytes, {command.rows});
-    out << listing.text;
-    if (listing.error) {
+    if (const std::optional<printer::stream_error> error =
+            printer::write_listing(bytes, out, {command.rows})) {
         out.flush();
-        throw input_error(command.input + ": " + listing.error->what());
+        throw input_error(command.input + ": " + error->what());
     }
 }
 

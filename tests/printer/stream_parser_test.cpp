@@ -397,5 +397,114 @@ TEST(StreamParser, RandomBytesNeverReadPastTheInput) {
     }
 }
 
+struct size_case {
+    const char* name;
+    const char* size;   // the characters of ESC f
+    std::size_t offset; // of the fault
+    const char* detail; // the fault's text
+};
+
+// The size command is checked before any row is decoded: a block too large for the frame is
+// refused at its number whatever rows follow.
+TEST(StreamParser, BlocksLargerThanTheFrameAreRefused) {
+    const size_case cases[] = {
+        {"a row one byte wider than the frame", "f130,001", 16,
+         "bytes per row 130 is wider than the printer's frame of 1027 dots, expected at most 129"},
+        {"rows of sixteen mebibytes", "f16777216,001", 16,
+         "bytes per row 16777216 is wider than the printer's frame of 1027 dots, expected at "
+         "most 129"},
+        {"one group more than the frame", "f001,130", 20,
+         "row groups 130 is taller than the printer's frame of 1027 dots, expected at most 129"},
+        {"the most row groups written", "f001,999", 20,
+         "row groups 999 is taller than the printer's frame of 1027 dots, expected at most 129"},
+    };
+    for (const size_case& c : cases) {
+        stream_builder s;
+        s.esc("R0").esc("@0000,0000").esc(c.size).append(bytes(1 << 16, 0)).trailer(1);
+        const stream_error error = error_of(s.data());
+        EXPECT_EQ(error.offset(), c.offset) << c.name << ": " << error.what();
+        EXPECT_EQ(error.detail(), c.detail) << c.name;
+    }
+}
+
+TEST(StreamParser, BlockFillingTheFrameParses) {
+    stream_builder s;
+    s.esc("R0").esc("@0000,0000").esc("f129,129");
+    for (int row = 0; row < 129 * 8; ++row) {
+        s.append({0x00, 0x80});
+    }
+    s.trailer(1);
+    const document doc = parse_stream(s.data());
+    const raster_block& block = doc.pages.at(0).blocks.at(0);
+    EXPECT_EQ(block.rows, bytes(129 * 129 * 8, 0));
+}
+
+// What an observer of follow_stream is shown, and what the page holds at each item.
+struct followed_item {
+    stream_item_kind kind;
+    std::size_t offset;
+    std::size_t blocks; // in the page the observer is shown
+    bytes rows;         // of the block just read, for kind rows
+};
+
+struct follower : stream_observer {
+    std::vector<followed_item> items;
+    void item_read(const stream_item& item, const page& current) override {
+        items.push_back(
+            {item.kind, item.offset, current.blocks.size(),
+             item.kind == stream_item_kind::rows ? current.blocks.back().rows : bytes()});
+    }
+};
+
+TEST(FollowStream, ShowsEveryBlockWhileHoldingOnlyTheOneBeingRead) {
+    bytes stream = generated_page(31, true);
+    const bytes second = generated_page(32, false);
+    stream.insert(stream.end(), second.begin(), second.end());
+    const document doc = parse_stream(stream);
+    follower seen;
+    follow_stream(stream, seen);
+    std::vector<const raster_block*> blocks;
+    for (const page& p : doc.pages) {
+        for (const raster_block& block : p.blocks) {
+            blocks.push_back(&block);
+        }
+    }
+    std::size_t rows_seen = 0;
+    std::size_t trailers = 0;
+    for (const followed_item& item : seen.items) {
+        const bool in_block =
+            item.kind == stream_item_kind::rotation || item.kind == stream_item_kind::position ||
+            item.kind == stream_item_kind::size || item.kind == stream_item_kind::row ||
+            item.kind == stream_item_kind::rows;
+        EXPECT_EQ(item.blocks, in_block ? 1u : 0u) << "item at byte " << item.offset;
+        if (item.kind == stream_item_kind::rows) {
+            ASSERT_LT(rows_seen, blocks.size());
+            EXPECT_EQ(item.offset, blocks[rows_seen]->rows_offset);
+            EXPECT_EQ(item.rows, blocks[rows_seen]->rows);
+            ++rows_seen;
+        }
+        if (item.kind == stream_item_kind::trailer) {
+            EXPECT_EQ(item.offset, doc.pages.at(trailers).trailer_offset);
+            ++trailers;
+        }
+    }
+    EXPECT_EQ(rows_seen, 16u);
+    EXPECT_EQ(trailers, 2u);
+}
+
+TEST(FollowStream, StopsAtTheFaultParseStreamNames) {
+    bytes stream = generated_page(33, true);
+    stream.pop_back();
+    follower seen;
+    try {
+        follow_stream(stream, seen);
+        FAIL() << "truncated stream followed to its end";
+    } catch (const stream_error& error) {
+        EXPECT_EQ(error.offset(), error_of(stream).offset());
+        EXPECT_EQ(error.detail(), error_of(stream).detail());
+    }
+    EXPECT_EQ(seen.items.back().kind, stream_item_kind::rows);
+}
+
 } // namespace
 } // namespace kt739::printer

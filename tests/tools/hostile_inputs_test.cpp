@@ -1,7 +1,9 @@
 // The kt739 program given hostile inputs: images that claim more pixels than they hold or stop
 // early, JSON nested without end or too large to read, lengths far off any card, negative sizes,
-// huge texts and layouts. Each is refused with its status and a message naming the place, or,
-// when it is only large, printed; a refusal leaves nothing under the output's name.
+// huge texts and layouts, printer streams claiming blocks beyond the frame, expanding many times
+// or holding many pages. Each is refused with its status and a message naming the place, or,
+// when it is only large, printed; a refusal leaves nothing under the output's name, and a
+// stream's refusal takes little memory.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +14,8 @@
 #include <zlib.h>
 
 #include "file_read.h"
+#include "preview_command.h"
+#include "printer/stream_builder.h"
 #include "program_runner.h"
 #include "tools_test_support.h"
 
@@ -108,12 +112,99 @@ std::string huge_layout(std::size_t bytes, bool array) {
     return one_card("{\"type\": \"polygon\", \"points\": " + filler + "}");
 }
 
+// Printer streams: blocks that claim rows of 16 MiB, blocks of the frame's size whose rows are
+// zero runs (64 bytes decoded for each byte read), pages without blocks.
+std::vector<std::uint8_t> rows_claiming_sixteen_mebibytes() {
+    kt739::test::stream_builder s;
+    s.esc("R0").esc("@0000,0000").esc("f16777216,001");
+    for (int run = 0; run < (1 << 19); ++run) {
+        s.append({0x00, 0xFF});
+    }
+    return s.trailer(1).data();
+}
+
+// Blocks of one size repeated until the stream holds `bytes` bytes or more, every row the two
+// bytes of a zero run, and no trailer: the stream ends where another block or a trailer is due.
+struct blocks_cut_short {
+    std::size_t bytes_per_row;
+    std::size_t groups;
+    std::size_t bytes;
+
+    // ESC R0, ESC @0000,0000 and ESC fBBB,GGG take 23 bytes.
+    std::size_t block_length() const { return 23 + groups * 8 * 2; }
+    std::size_t length() const {
+        return (bytes + block_length() - 1) / block_length() * block_length();
+    }
+
+    std::vector<std::uint8_t> stream() const {
+        char size[16];
+        std::snprintf(size, sizeof size, "f%03zu,%03zu", bytes_per_row, groups);
+        // A run of bytes_per_row zeros: 00 and the run's length less one.
+        const kt739::test::bytes row = {0x00, std::uint8_t(bytes_per_row - 1)};
+        kt739::test::stream_builder s;
+        while (s.size() < bytes) {
+            s.esc("R0").esc("@0000,0000").esc(size);
+            for (std::size_t i = 0; i < groups * 8; ++i) {
+                s.append(row);
+            }
+        }
+        return s.data();
+    }
+    std::string fault() const {
+        return "byte " + std::to_string(length()) +
+               ": stream ends, expected ESC R (raster block) or ESC N (page trailer)\n";
+    }
+};
+
+const blocks_cut_short wide_blocks{129, 129, 4 << 20};
+const blocks_cut_short narrow_blocks{1, 128, 2 << 20};
+
+std::vector<std::uint8_t> empty_pages(std::size_t count) {
+    kt739::test::stream_builder s;
+    for (std::size_t i = 0; i < count; ++i) {
+        s.trailer(1);
+    }
+    return s.data();
+}
+
+// A good first page, then a page whose block lies beyond the frame.
+std::vector<std::uint8_t> bad_second_page() {
+    kt739::test::stream_builder s;
+    s.append(kt739::test::worked_example).esc("R0").esc("@2000,0000").esc("f001,001");
+    return s.append(kt739::test::bytes(8, 0x80)).trailer(1).data();
+}
+
+std::function<void(const scratch_folder&)> stream(std::function<std::vector<std::uint8_t>()> make) {
+    return [make = std::move(make)](const scratch_folder& folder) {
+        write_bytes(folder / "in.prn", make());
+    };
+}
+
+const std::vector<std::string> preview_stream = {"preview", "in.prn", "-o", "out.png"};
+const std::vector<std::string> dump_stream = {"dump", "in.prn"};
+const std::vector<std::string> dump_stream_rows = {"dump", "--rows", "in.prn"};
+const std::string too_wide = "byte 16: bytes per row 16777216 is wider than the printer's "
+                             "frame of 1027 dots, expected at most 129\n";
+
+// The most a stream's refusal may take: the program itself (about 6 MB), its input (4 MB at
+// most here), a few card bitmaps and room to spare.
+constexpr long stream_memory_mb = 32;
+
+// The sanitizers hold freed memory back and shadow what is in use: peak memory is measured in
+// the plain build only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool peak_memory_measured = false;
+#else
+constexpr bool peak_memory_measured = true;
+#endif
+
 struct hostile_case {
     const char* name;
     std::function<void(const scratch_folder&)> make; // writes the inputs into the folder
     std::vector<std::string> arguments;
     int status;
-    std::string message; // how standard error starts, after "kt739: "
+    std::string message;     // how standard error starts, after "kt739: "
+    long peak_memory_mb = 0; // when set, the most the run may take, with what started it
 };
 
 std::function<void(const scratch_folder&)> layout(std::string text) {
@@ -335,6 +426,27 @@ std::vector<hostile_case> hostile_cases() {
          {"print", "card.json", "-o", "no/such/out.prn"},
          3,
          "no/such/out.prn: cannot write it: No such file or directory\n"},
+        {"PreviewOfRowsOfSixteenMebibytes", stream(rows_claiming_sixteen_mebibytes), preview_stream,
+         2, "in.prn: not a printable stream: " + too_wide, stream_memory_mb},
+        {"DumpOfRowsOfSixteenMebibytes", stream(rows_claiming_sixteen_mebibytes), dump_stream, 2,
+         "in.prn: " + too_wide, stream_memory_mb},
+        {"PreviewOfFourMegabytesOfZeroRunsCutShort", stream([] { return wide_blocks.stream(); }),
+         preview_stream, 2, "in.prn: not a printable stream: " + wide_blocks.fault(),
+         stream_memory_mb},
+        {"DumpOfFourMegabytesOfZeroRunsCutShort", stream([] { return wide_blocks.stream(); }),
+         dump_stream, 2, "in.prn: " + wide_blocks.fault(), stream_memory_mb},
+        {"DumpOfAMillionRowsCutShort", stream([] { return narrow_blocks.stream(); }),
+         dump_stream_rows, 2, "in.prn: " + narrow_blocks.fault(), stream_memory_mb},
+        {"PreviewOfMorePagesThanItWrites",
+         stream([] { return empty_pages(preview_page_limit + 1); }), preview_stream, 2,
+         "in.prn: the stream has 1001 pages, more than the 1000 a preview writes; --pages N "
+         "writes the first N, --page N one\n"},
+        {"PreviewOfABadSecondPage",
+         stream(bad_second_page),
+         {"preview", "in.prn", "-o", "out.png", "--frame"},
+         2,
+         "in.prn: page 2: byte 71: block outside the frame: its top-left pixel (column 0, row 0) "
+         "lands on frame (2000, 0), outside 1027 x 1027\n"},
     };
 }
 
@@ -348,10 +460,17 @@ TEST_P(HostileInput, IsRefusedWithItsStatusAndPlace) {
     const run_result result = run(folder_, GetParam().arguments);
     EXPECT_EQ(result.status, GetParam().status) << result.err;
     EXPECT_EQ(result.err.rfind("kt739: " + GetParam().message, 0), 0u) << result.err;
-    // Nothing is left under the output's name, nor a temporary file beside it.
+    // Nothing is left under the output's name (out.prn, out.png, out-2.png ...), nor a
+    // temporary file beside it.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.path())) {
-        EXPECT_EQ(entry.path().filename().string().rfind("out.prn", 0), std::string::npos)
+        EXPECT_EQ(entry.path().filename().string().rfind("out", 0), std::string::npos)
             << entry.path();
+    }
+    // The program's peak tells only when this process stayed below the limit before starting
+    // it, as it does when the case runs on its own.
+    const long limit_kb = GetParam().peak_memory_mb * 1024;
+    if (peak_memory_measured && limit_kb != 0 && result.started_from_kb < limit_kb) {
+        EXPECT_LE(result.peak_memory_kb, limit_kb);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstring>
@@ -24,6 +25,10 @@ struct run_result {
     int status = -1;
     std::string out;
     std::string err;
+    // The program's largest resident size. It counts the peak of this process when it started
+    // the program, started_from_kb, so it tells only when above that.
+    long peak_memory_kb = 0;
+    long started_from_kb = 0;
 };
 
 // Runs the program with the arguments in the folder, its output streams captured.
@@ -47,6 +52,9 @@ inline run_result run(const scratch_folder& folder, const std::vector<std::strin
     argv.push_back(nullptr);
     pid_t pid = 0;
     run_result result;
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    result.started_from_kb = self.ru_maxrss;
     const int spawned =
         posix_spawn(&pid, KT739_PROGRAM_PATH, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -55,8 +63,10 @@ inline run_result run(const scratch_folder& folder, const std::vector<std::strin
         return result;
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.peak_memory_kb = usage.ru_maxrss;
     result.out = read_file_text(out_path);
     result.err = read_file_text(err_path);
     return result;

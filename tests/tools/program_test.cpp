@@ -2,6 +2,8 @@
 // the commands' main paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "file_read.h"
 #include "program_runner.h"
 
@@ -227,6 +229,60 @@ TEST_F(Program, PreviewWritesAPngPerPage) {
     EXPECT_EQ(frame.status, 0) << frame.err;
     EXPECT_EQ(read_image(folder_ / "frame-2.png").size().cx, 1027);
     EXPECT_EQ(run(folder_, {"preview", "two.prn", "--page", "3"}).status, 2);
+}
+
+// The files in the folder whose names start with `prefix`.
+std::vector<std::string> files_starting(const scratch_folder& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(Program, PreviewPagesWritesTheFirstOnes) {
+    write_text(folder_ / "three.json", "{\"cards\": [{\"elements\": []}, {\"elements\": []}, "
+                                       "{\"elements\": []}]}");
+    ASSERT_EQ(run(folder_, {"print", "three.json", "-o", "three.prn"}).status, 0);
+    const run_result result =
+        run(folder_, {"preview", "three.prn", "-o", "page.png", "--pages", "2"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "kt739: page 1 of 3 to page.png (648 x 1027 dots)\n"
+                          "kt739: page 2 of 3 to page-2.png (648 x 1027 dots)\n");
+    EXPECT_EQ(files_starting(folder_, "page"),
+              (std::vector<std::string>{"page-2.png", "page.png"}));
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } refused[] = {
+        {{"--pages", "0"}, "--pages: Value 0 not in range 1 to 1000"},
+        {{"--pages", "1001"}, "--pages: Value 1001 not in range 1 to 1000"},
+        {{"--pages", "2", "--page", "1"}, "--page excludes --pages"},
+    };
+    for (const auto& r : refused) {
+        std::vector<std::string> arguments = {"preview", "three.prn", "-o", "other.png"};
+        arguments.insert(arguments.end(), r.arguments.begin(), r.arguments.end());
+        const run_result refusal = run(folder_, arguments);
+        EXPECT_EQ(refusal.status, 1) << r.message;
+        EXPECT_NE(refusal.err.find(r.message), std::string::npos) << refusal.err;
+    }
+    EXPECT_EQ(files_starting(folder_, "other"), std::vector<std::string>());
+}
+
+// A page that cannot be put in place takes the pages written before it away too.
+TEST_F(Program, PreviewThatCannotWriteALaterPageLeavesNone) {
+    write_text(folder_ / "two.json", "{\"cards\": [{\"elements\": []}, {\"elements\": []}]}");
+    ASSERT_EQ(run(folder_, {"print", "two.json", "-o", "two.prn"}).status, 0);
+    std::filesystem::create_directory(folder_ / "page-2.png");
+    const run_result result = run(folder_, {"preview", "two.prn", "-o", "page.png"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, "kt739: page-2.png: cannot write it: Is a directory\n");
+    EXPECT_EQ(files_starting(folder_, "page"), std::vector<std::string>{"page-2.png"});
+    EXPECT_TRUE(std::filesystem::is_empty(folder_ / "page-2.png"));
 }
 
 // One-bit and eight-bit landscape cards reach the printer turned a quarter by the driver; the
