@@ -139,6 +139,10 @@ image_element read_image(const json_object& object, const std::filesystem::path&
     if (!source || source->empty()) {
         object.fail("src", "is required: the image file");
     }
+    // The file system would stop at the NUL and open another file than the one named.
+    if (source->find('\0') != std::string::npos) {
+        object.fail("src", "holds a NUL character, which no file name can");
+    }
     image.source = folder / *source;
     if (object.has("x") || object.has("y") || object.has("width") || object.has("height")) {
         image.area = required_box(object);

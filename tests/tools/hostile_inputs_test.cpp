@@ -294,6 +294,8 @@ std::vector<hostile_case> hostile_cases() {
          2, "card.json: card 1, element 1: unknown element type \"rect\\u001b[2J\" (expected "},
         {"EscapeSequenceInAnImageName", layout(image_layout("\\u001b]0;x\\u0007.png")), print_card,
          2, element_1 + "(image): \\u001b]0;x\\u0007.png: cannot read it"},
+        {"NulInAnImageName", layout(image_layout("photo.png\\u0000.json")), print_card, 2,
+         element_1 + "(image): \"src\" holds a NUL character, which no file name can"},
         {"InvalidUtf8InAString", one_element(rect("\"fill\": \"\xff\"")), print_card, 2,
          "card.json:1:52: syntax error while parsing value - invalid string: ill-formed UTF-8 "
          "byte; last read: '\"\\xff'\n"},
