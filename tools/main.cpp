@@ -11,6 +11,7 @@
 #include "preview_command.h"
 #include "print_command.h"
 #include "settings_command.h"
+#include "temporary_files.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ int fail(exit_status status, const char* message) {
 
 int main(int argc, char** argv) {
     using namespace kt739::tools;
+    install_temporary_file_cleanup();
     CLI::App app{"KT739 card printer: print cards, preview and inspect printer streams"};
     app.set_version_flag("--version", "kt739 " KT739_VERSION);
     app.require_subcommand(1);

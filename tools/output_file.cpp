@@ -2,27 +2,31 @@
 #include "output_file.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
-#include <vector>
 
 #include "command_error.h"
 
 namespace kt739::tools {
+namespace {
+
+command_error cannot_write(const std::filesystem::path& target, int error) {
+    return output_error(target.string() + ": cannot write it: " + std::strerror(error));
+}
+
+} // namespace
 
 output_file::output_file(std::filesystem::path target) : target_(std::move(target)) {
-    std::string pattern = target_.string() + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = mkstemp(name.data());
-    if (fd_ < 0) {
-        throw output_error(target_.string() + ": cannot write it: " + std::strerror(errno));
+    try {
+        temporary_ = std::make_unique<temporary_file>(target_.parent_path());
+    } catch (const std::system_error& error) {
+        throw cannot_write(target_, error.code().value());
     }
-    temporary_ = name.data();
-    // mkstemp makes the file private; an output file gets the usual permissions.
+    fd_ = temporary_->descriptor();
+    // A temporary file is private; an output file gets the usual permissions.
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd_, 0666 & ~mask);
@@ -31,9 +35,6 @@ output_file::output_file(std::filesystem::path target) : target_(std::move(targe
 output_file::~output_file() {
     if (owns_ && fd_ >= 0) {
         close(fd_);
-    }
-    if (!committed_) {
-        std::remove(temporary_.c_str());
     }
 }
 
@@ -47,13 +48,14 @@ void output_file::commit() {
         const int fd = fd_;
         fd_ = -1;
         if (close(fd) != 0) {
-            throw output_error(target_.string() + ": cannot write it: " + std::strerror(errno));
+            throw cannot_write(target_, errno);
         }
     }
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        throw output_error(target_.string() + ": cannot write it: " + std::strerror(errno));
+    try {
+        temporary_->move_to(target_);
+    } catch (const std::system_error& error) {
+        throw cannot_write(target_, error.code().value());
     }
-    committed_ = true;
 }
 
 } // namespace kt739::tools

@@ -2,11 +2,15 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+
+#include "temporary_files.h"
 
 namespace kt739::tools {
 
 // A temporary file beside the target, renamed over it by commit(); removed when the object goes
-// without a commit, so a failed run leaves nothing half-written under the target's name.
+// without a commit, so a failed or killed run leaves nothing half-written under the target's
+// name.
 class output_file {
   public:
     // output_error naming the target when the temporary file cannot be created.
@@ -26,10 +30,9 @@ class output_file {
 
   private:
     std::filesystem::path target_;
-    std::filesystem::path temporary_;
+    std::unique_ptr<temporary_file> temporary_;
     int fd_ = -1;
     bool owns_ = true;
-    bool committed_ = false;
 };
 
 } // namespace kt739::tools

@@ -316,6 +316,7 @@ TEST_P(HostileInput, IsRefusedWithItsStatusAndPlace) {
         EXPECT_EQ(entry.path().filename().string().rfind("out.prn", 0), std::string::npos)
             << entry.path();
     }
+    EXPECT_EQ(temporary_files_in(folder_), std::vector<std::filesystem::path>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileInput, testing::ValuesIn(hostile_cases()),

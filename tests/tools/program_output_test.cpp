@@ -1,0 +1,73 @@
+// Where the kt739 program's output goes: under long names, and what is left when a signal ends
+// the program.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "file_read.h"
+#include "program_runner.h"
+
+namespace kt739::tools::test {
+namespace {
+
+const std::string rect_card =
+    one_card("{\"type\": \"rect\", \"x\": 5, \"y\": 5, \"width\": 10, \"height\": 10}");
+
+class ProgramOutput : public testing::Test {
+  protected:
+    void SetUp() override {
+        write_text(folder_ / "card.json", rect_card);
+        ASSERT_EQ(run(folder_, {"print", "card.json", "-o", "plain.prn"}).status, 0);
+        plain_ = read_file_bytes(folder_ / "plain.prn");
+    }
+
+    void make_fifo(const std::string& name) {
+        ASSERT_EQ(mkfifo((folder_ / name).c_str(), 0600), 0) << std::strerror(errno);
+    }
+
+    scratch_folder folder_;
+    std::vector<std::uint8_t> plain_; // the card's stream printed to a plain file
+};
+
+TEST_F(ProgramOutput, ANameOfTwoHundredAndFiftyCharactersIsWritten) {
+    const std::string name = std::string(246, 'n') + ".prn";
+    const run_result result = run(folder_, {"print", "card.json", "-o", name});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_file_bytes(folder_ / name), plain_);
+}
+
+class KilledBy : public ProgramOutput, public testing::WithParamInterface<int> {};
+
+// The printer file is a pipe nobody writes yet: the program has made its temporary output and
+// waits for its settings when the signal comes.
+TEST_P(KilledBy, LeavesNoTemporaryFileAndDiesByTheSignal) {
+    make_fifo("printer.json");
+    const started_program program =
+        start(folder_, {"print", "card.json", "--printer-file", "printer.json", "-o", "out.prn"});
+    ASSERT_GT(program.pid, 0);
+    // Only a guard against waiting for ever should the file never come.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (temporary_files_in(folder_).empty() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(temporary_files_in(folder_).size(), 1u);
+    kill(program.pid, GetParam());
+    const run_result result = finish(folder_, program);
+    EXPECT_EQ(result.signal, GetParam()) << result.status << ": " << result.err;
+    EXPECT_EQ(temporary_files_in(folder_), std::vector<std::filesystem::path>{});
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "out.prn"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KilledBy, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
+
+} // namespace
+} // namespace kt739::tools::test
