@@ -18,7 +18,7 @@ namespace kt739::tools {
 namespace {
 
 printer::document read_stream(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = read_file_bytes(path);
+    const std::vector<std::uint8_t> bytes = read_file_bytes(path, input_kind::file_or_pipe);
     try {
         return printer::parse_stream(bytes);
     } catch (const printer::stream_error& error) {
@@ -175,7 +175,8 @@ void run_preview(const preview_command& command) {
 }
 
 void run_dump(const dump_command& command, std::ostream& out) {
-    const std::vector<std::uint8_t> bytes = read_file_bytes(command.input);
+    const std::vector<std::uint8_t> bytes =
+        read_file_bytes(command.input, input_kind::file_or_pipe);
     const printer::stream_listing listing = printer::list_stream(bytes, {command.rows});
     out << listing.text;
     if (listing.error) {

@@ -15,6 +15,7 @@
 
 #include "command_error.h"
 #include "driver_path.h"
+#include "file_read.h"
 #include "image_file.h"
 #include "layout_reader.h"
 #include "output_file.h"
@@ -25,6 +26,7 @@ namespace kt739::tools {
 namespace {
 
 file_kind sniff_path(const std::filesystem::path& path) {
+    check_input(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw input_error(path.string() + ": cannot read it: " + std::strerror(errno));
@@ -38,13 +40,14 @@ file_kind sniff_path(const std::filesystem::path& path) {
 void check_images(std::span<const card> cards, const image_loader& images) {
     for (const card& card : cards) {
         for (const element& element : card.elements) {
-            if (const auto* image = std::get_if<image_element>(&element.kind)) {
-                std::error_code error;
-                if (!images.is_built_in(image->source) &&
-                    !std::filesystem::is_regular_file(image->source, error)) {
-                    throw input_error(element.where + ": " + image->source.string() +
-                                      ": cannot read it: no such file");
-                }
+            const auto* image = std::get_if<image_element>(&element.kind);
+            if (image == nullptr || images.is_built_in(image->source)) {
+                continue;
+            }
+            try {
+                check_input(image->source);
+            } catch (const command_error& error) {
+                throw input_error(element.where + ": " + error.what());
             }
         }
     }

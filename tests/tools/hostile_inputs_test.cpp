@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "file_read.h"
@@ -124,6 +125,32 @@ std::function<void(const scratch_folder&)> layout(std::string text) {
 
 std::function<void(const scratch_folder&)> one_element(std::string element) {
     return layout(one_card(element));
+}
+
+// A layout of one rectangle, and beside it what the other makers add.
+std::function<void(const scratch_folder&)>
+rect_layout_and(std::function<void(const scratch_folder&)> more) {
+    return [more = std::move(more)](const scratch_folder& folder) {
+        write_text(folder / "card.json",
+                   one_card("{\"type\": \"rect\", \"x\": 0, \"y\": 0, \"width\": 1, "
+                            "\"height\": 1}"));
+        more(folder);
+    };
+}
+
+std::function<void(const scratch_folder&)> directory(std::string name) {
+    return [name = std::move(name)](const scratch_folder& folder) {
+        std::filesystem::create_directory(folder / name);
+    };
+}
+
+// A layout whose one image is `name`, made by `make`.
+std::function<void(const scratch_folder&)>
+image_layout_and(const std::string& name, std::function<void(const scratch_folder&)> make) {
+    return [name, make = std::move(make)](const scratch_folder& folder) {
+        write_text(folder / "card.json", image_layout(name));
+        make(folder);
+    };
 }
 
 const std::vector<std::string> print_card = {"print", "card.json", "-o", "out.prn"};
@@ -298,6 +325,46 @@ std::vector<hostile_case> hostile_cases() {
          {"print", "card.json", "-o", "no/such/out.prn"},
          3,
          "no/such/out.prn: cannot write it: No such file or directory\n"},
+        {"LayoutIsADirectory", directory("card.json"), print_card, 2,
+         "card.json: is a directory\n"},
+        {"ImageIsADirectory",
+         directory("photo.png"),
+         {"print", "photo.png", "-o", "out.prn"},
+         2,
+         "photo.png: is a directory\n"},
+        {"ImageOfALayoutIsADirectory", image_layout_and("photo.png", directory("photo.png")),
+         print_card, 2, element_1 + "(image): photo.png: is a directory\n"},
+        {"ImageOfALayoutIsAPipe",
+         image_layout_and("photo.png",
+                          [](const scratch_folder& f) {
+                              ASSERT_EQ(mkfifo((f / "photo.png").c_str(), 0600), 0);
+                          }),
+         print_card, 2, element_1 + "(image): photo.png: is a pipe, not a file\n"},
+        {"LayoutIsADevice",
+         [](const scratch_folder&) {},
+         {"print", "/dev/null", "-o", "out.prn"},
+         2,
+         "/dev/null: is a device, not a file\n"},
+        {"PrinterFileIsADirectory",
+         rect_layout_and(directory("printer.json")),
+         {"print", "card.json", "-o", "out.prn", "--printer-file", "printer.json"},
+         2,
+         "printer.json: is a directory\n"},
+        {"SettingsPrinterFileIsADirectory",
+         directory("printer.json"),
+         {"settings", "--printer-file", "printer.json"},
+         2,
+         "printer.json: is a directory\n"},
+        {"PreviewOfADirectory",
+         directory("job.prn"),
+         {"preview", "job.prn", "-o", "out.png"},
+         2,
+         "job.prn: is a directory\n"},
+        {"DumpOfADirectory",
+         directory("job.prn"),
+         {"dump", "job.prn"},
+         2,
+         "job.prn: is a directory\n"},
     };
 }
 

@@ -1,5 +1,5 @@
 // Where the kt739 program's output goes: under long names, and what is left when a signal ends
-// the program.
+// the program; a stream read from a pipe.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -40,6 +40,20 @@ TEST_F(ProgramOutput, ANameOfTwoHundredAndFiftyCharactersIsWritten) {
     const run_result result = run(folder_, {"print", "card.json", "-o", name});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read_file_bytes(folder_ / name), plain_);
+}
+
+TEST_F(ProgramOutput, APipeIsReadAsAStream) {
+    make_fifo("pipe.prn");
+    const started_program dump = start(folder_, {"dump", "pipe.prn"});
+    {
+        std::ofstream writer(folder_ / "pipe.prn", std::ios::binary);
+        writer.write(reinterpret_cast<const char*>(plain_.data()), std::streamsize(plain_.size()));
+    }
+    const run_result piped = finish(folder_, dump);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    const run_result listed = run(folder_, {"dump", "plain.prn"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(piped.out, listed.out);
 }
 
 class KilledBy : public ProgramOutput, public testing::WithParamInterface<int> {};
