@@ -1,5 +1,6 @@
 // The kt739 program: prints card layouts and images, previews and dumps printer streams.
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -28,6 +29,8 @@ int fail(exit_status status, const char* message) {
 int main(int argc, char** argv) {
     using namespace kt739::tools;
     install_temporary_file_cleanup();
+    // A reader that goes away is a write error, reported like a full disk.
+    std::signal(SIGPIPE, SIG_IGN);
     CLI::App app{"KT739 card printer: print cards, preview and inspect printer streams"};
     app.set_version_flag("--version", "kt739 " KT739_VERSION);
     app.require_subcommand(1);

@@ -1,5 +1,5 @@
-// Where the kt739 program's output goes: under long names, and what is left when a signal ends
-// the program; a stream read from a pipe.
+// Where the kt739 program's output goes: under long names, to a reader that went away, and what
+// is left when a signal ends the program; a stream read from a pipe.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -55,6 +55,38 @@ TEST_F(ProgramOutput, APipeIsReadAsAStream) {
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(piped.out, listed.out);
 }
+
+struct closed_pipe_case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string message; // all of standard error
+};
+
+class ClosedPipe : public ProgramOutput, public testing::WithParamInterface<closed_pipe_case> {};
+
+// The reader is gone before the program writes: the program says so instead of dying silently.
+TEST_P(ClosedPipe, IsAWriteErrorWithAMessage) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    const started_program program = start(folder_, GetParam().arguments, ends[1]);
+    close(ends[1]);
+    const run_result result = finish(folder_, program);
+    EXPECT_EQ(result.signal, 0) << strsignal(result.signal);
+    EXPECT_EQ(result.status, 3) << result.err;
+    EXPECT_EQ(result.err, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosedPipe,
+    testing::Values(
+        closed_pipe_case{"Print",
+                         {"print", "card.json", "-o", "-"},
+                         "kt739: standard output: writing the job failed: Broken pipe\n"},
+        closed_pipe_case{"DumpRows",
+                         {"dump", "--rows", "plain.prn"},
+                         "kt739: cannot write to standard output\n"}),
+    [](const testing::TestParamInfo<closed_pipe_case>& info) { return info.param.name; });
 
 class KilledBy : public ProgramOutput, public testing::WithParamInterface<int> {};
 
