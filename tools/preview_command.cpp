@@ -10,6 +10,7 @@
 
 #include "command_error.h"
 #include "file_read.h"
+#include "output_file.h"
 #include "png_writer.h"
 #include "printer/listing.h"
 #include "printer/raster.h"
@@ -165,6 +166,7 @@ void run_preview(const preview_command& command) {
                               error.what());
         }
         const std::string name = command.page ? output : page_file_name(output, index);
+        refuse_input_as_output(name, {command.input});
         write_dot_png(name, image);
         if (!command.report) {
             continue;

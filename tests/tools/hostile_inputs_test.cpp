@@ -153,6 +153,14 @@ image_layout_and(const std::string& name, std::function<void(const scratch_folde
     };
 }
 
+// A printed stream of one card.
+void write_stream(const scratch_folder& folder) {
+    write_bytes(folder / "job.prn",
+                print_layout(one_card("{\"type\": \"rect\", \"x\": 0, \"y\": 0, \"width\": "
+                                      "1, \"height\": 1}"),
+                             {}));
+}
+
 const std::vector<std::string> print_card = {"print", "card.json", "-o", "out.prn"};
 const std::string element_1 = "card.json: card 1, element 1 ";
 
@@ -365,6 +373,31 @@ std::vector<hostile_case> hostile_cases() {
          {"dump", "job.prn"},
          2,
          "job.prn: is a directory\n"},
+        {"OutputIsTheLayout",
+         rect_layout_and([](const scratch_folder&) {}),
+         {"print", "card.json", "-o", "card.json"},
+         2,
+         "card.json: is an input of the job; give another output\n"},
+        {"OutputIsThePrinterFile",
+         rect_layout_and(
+             [](const scratch_folder& f) { write_text(f / "printer.json", "{\"name\": \"X\"}"); }),
+         {"print", "card.json", "--printer-file", "printer.json", "-o", "printer.json"},
+         2,
+         "printer.json: is an input of the job; give another output\n"},
+        {"OutputLinksToAnImageOfTheLayout",
+         image_layout_and("photo.png",
+                          [](const scratch_folder& f) {
+                              write_half_black_png(f / "photo.png");
+                              std::filesystem::create_symlink("photo.png", f / "link.prn");
+                          }),
+         {"print", "card.json", "-o", "link.prn"},
+         2,
+         "link.prn: is the input photo.png, the same file; give another output\n"},
+        {"PreviewOverItsStream",
+         write_stream,
+         {"preview", "job.prn", "-o", "job.prn"},
+         2,
+         "job.prn: is an input of the job; give another output\n"},
     };
 }
 

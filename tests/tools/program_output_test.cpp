@@ -1,5 +1,5 @@
-// Where the kt739 program's output goes: under long names, to a reader that went away, and what
-// is left when a signal ends the program; a stream read from a pipe.
+// Where the kt739 program's output goes: through pipes and symbolic links, under long names,
+// to a reader that went away, and what is left when a signal ends the program.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -31,9 +31,60 @@ class ProgramOutput : public testing::Test {
         ASSERT_EQ(mkfifo((folder_ / name).c_str(), 0600), 0) << std::strerror(errno);
     }
 
+    bool is_fifo(const std::string& name) const {
+        return std::filesystem::symlink_status(folder_ / name).type() ==
+               std::filesystem::file_type::fifo;
+    }
+
     scratch_folder folder_;
     std::vector<std::uint8_t> plain_; // the card's stream printed to a plain file
 };
+
+TEST_F(ProgramOutput, AFifoIsWrittenThroughNotReplaced) {
+    make_fifo("out.prn");
+    std::filesystem::create_symlink("out.prn", folder_ / "link.prn");
+    for (const std::string output : {"out.prn", "link.prn"}) {
+        // Opened without waiting for a writer; the program's short stream fits the buffer.
+        const int reader = open((folder_ / "out.prn").c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0) << std::strerror(errno);
+        const run_result result = run(folder_, {"print", "card.json", "-o", output});
+        EXPECT_EQ(result.status, 0) << output << ": " << result.err;
+        std::vector<std::uint8_t> received;
+        std::uint8_t chunk[4096];
+        for (ssize_t got; (got = read(reader, chunk, sizeof(chunk))) > 0;) {
+            received.insert(received.end(), chunk, chunk + got);
+        }
+        close(reader);
+        EXPECT_EQ(received, plain_) << output;
+        EXPECT_TRUE(is_fifo("out.prn")) << output;
+        EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "link.prn")) << output;
+        EXPECT_EQ(temporary_files_in(folder_), std::vector<std::filesystem::path>{});
+    }
+}
+
+TEST_F(ProgramOutput, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
+    std::filesystem::create_directory(folder_ / "sub");
+    write_text(folder_ / "sub" / "target.prn", "the old job");
+    // A chain of two links, the second relative to its own folder.
+    std::filesystem::create_symlink("inner.prn", folder_ / "sub" / "link.prn");
+    std::filesystem::create_symlink("target.prn", folder_ / "sub" / "inner.prn");
+    std::filesystem::create_symlink("sub/link.prn", folder_ / "out.prn");
+    const run_result result = run(folder_, {"print", "card.json", "-o", "out.prn"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "out.prn"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "sub" / "link.prn"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "sub" / "inner.prn"));
+    EXPECT_EQ(read_file_bytes(folder_ / "sub" / "target.prn"), plain_);
+    EXPECT_EQ(temporary_files_in(folder_), std::vector<std::filesystem::path>{});
+}
+
+TEST_F(ProgramOutput, ADanglingSymbolicLinkGetsItsFile) {
+    std::filesystem::create_symlink("made.prn", folder_ / "out.prn");
+    const run_result result = run(folder_, {"print", "card.json", "-o", "out.prn"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "out.prn"));
+    EXPECT_EQ(read_file_bytes(folder_ / "made.prn"), plain_);
+}
 
 TEST_F(ProgramOutput, ANameOfTwoHundredAndFiftyCharactersIsWritten) {
     const std::string name = std::string(246, 'n') + ".prn";
