@@ -1,5 +1,6 @@
 // The kt739 program: prints card layouts and images, previews and dumps printer streams.
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "preview_command.h"
 #include "print_command.h"
 #include "settings_command.h"
+#include "temporary_files.h"
 #include "text.h"
 
 namespace {
@@ -27,6 +29,9 @@ int fail(exit_status status, std::string_view message) {
 
 int main(int argc, char** argv) {
     using namespace kt739::tools;
+    install_temporary_file_cleanup();
+    // A reader that goes away is a write error, reported like a full disk.
+    std::signal(SIGPIPE, SIG_IGN);
     CLI::App app{"KT739 card printer: print cards, preview and inspect printer streams"};
     app.set_version_flag("--version", "kt739 " KT739_VERSION);
     app.require_subcommand(1);

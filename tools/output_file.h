@@ -2,20 +2,26 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "temporary_files.h"
 
 namespace kt739::tools {
 
-// A temporary file beside the target, renamed over it by commit(); removed when the object goes
-// without a commit, so a failed run leaves nothing half-written under the target's name.
+// The file the target names, its symbolic links followed. A pipe or a device is written
+// directly; otherwise a temporary file in its folder is renamed over it by commit(), and removed
+// when the object goes without a commit, so a failed or killed run leaves nothing half-written
+// under the target's name.
 class output_file {
   public:
-    // output_error naming the target when the temporary file cannot be created.
+    // output_error naming the target when it cannot be opened or the temporary file made.
     explicit output_file(std::filesystem::path target);
     ~output_file();
     output_file(const output_file&) = delete;
     output_file& operator=(const output_file&) = delete;
 
-    // The open temporary file; the object keeps ownership until release_descriptor().
+    // The open file; the object keeps ownership until release_descriptor().
     int descriptor() const { return fd_; }
     // Hands the descriptor to someone who closes it.
     int release_descriptor();
@@ -26,10 +32,15 @@ class output_file {
 
   private:
     std::filesystem::path target_;
-    std::filesystem::path temporary_;
+    std::filesystem::path destination_; // the target with its links followed
+    std::unique_ptr<temporary_file> temporary_;
     int fd_ = -1;
     bool owns_ = true;
-    bool committed_ = false;
 };
+
+// input_error "OUTPUT: is an input of the job; give another output" when the output is the same
+// file as one of the inputs, naming the input when it has another name or link.
+void refuse_input_as_output(const std::filesystem::path& output,
+                            const std::vector<std::filesystem::path>& inputs);
 
 } // namespace kt739::tools

@@ -148,6 +148,7 @@ class page_painter : public printer::stream_observer {
     void finish() {
         const printer::dot_image image = finished_image();
         const std::string name = command_.page ? output_ : page_file_name(output_, index_);
+        refuse_input_as_output(name, {command_.input});
         files_.write(name, image);
         if (command_.report) {
             reports_.push_back("kt739: page " + std::to_string(index_) + " of " +
@@ -258,7 +259,7 @@ void add_dump_command(CLI::App& app, dump_command& command) {
 }
 
 void run_preview(const preview_command& command) {
-    const std::vector<std::uint8_t> bytes = read_file_bytes(command.input);
+    const std::vector<std::uint8_t> bytes = read_file_bytes(command.input, input_kind::file_or_pipe);
     const std::size_t pages = count_pages(command.input, bytes);
     if (pages == 0) {
         throw input_error(command.input + ": the stream has no pages");
@@ -288,7 +289,7 @@ void run_preview(const preview_command& command) {
 }
 
 void run_dump(const dump_command& command, std::ostream& out) {
-    const std::vector<std::uint8_t> bytes = read_file_bytes(command.input);
+    const std::vector<std::uint8_t> bytes = read_file_bytes(command.input, input_kind::file_or_pipe);
     if (const std::optional<printer::stream_error> error =
             printer::write_listing(bytes, out, {command.rows})) {
         out.flush();

@@ -15,6 +15,7 @@
 
 #include "command_error.h"
 #include "driver_path.h"
+#include "file_read.h"
 #include "image_file.h"
 #include "layout_reader.h"
 #include "output_file.h"
@@ -25,6 +26,7 @@ namespace kt739::tools {
 namespace {
 
 file_kind sniff_path(const std::filesystem::path& path) {
+    check_input(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw input_error(path.string() + ": cannot read it: " + std::strerror(errno));
@@ -38,16 +40,37 @@ file_kind sniff_path(const std::filesystem::path& path) {
 void check_images(std::span<const card> cards, const image_loader& images) {
     for (const card& card : cards) {
         for (const element& element : card.elements) {
-            if (const auto* image = std::get_if<image_element>(&element.kind)) {
-                std::error_code error;
-                if (!images.is_built_in(image->source) &&
-                    !std::filesystem::is_regular_file(image->source, error)) {
-                    throw input_error(element.where + ": " + image->source.string() +
-                                      ": cannot read it: no such file");
-                }
+            const auto* image = std::get_if<image_element>(&element.kind);
+            if (image == nullptr || images.is_built_in(image->source)) {
+                continue;
+            }
+            try {
+                check_input(image->source);
+            } catch (const command_error& error) {
+                throw input_error(element.where + ": " + error.what());
             }
         }
     }
+}
+
+// Every file the job reads: the given ones, the printer file and the images of the cards.
+std::vector<std::filesystem::path> job_inputs(const std::vector<std::string>& given,
+                                              std::span<const card> cards,
+                                              const settings_options& settings,
+                                              const image_loader& images) {
+    std::vector<std::filesystem::path> inputs(given.begin(), given.end());
+    if (!settings.printer_file.empty()) {
+        inputs.emplace_back(settings.printer_file);
+    }
+    for (const card& card : cards) {
+        for (const element& element : card.elements) {
+            const auto* image = std::get_if<image_element>(&element.kind);
+            if (image != nullptr && !images.is_built_in(image->source)) {
+                inputs.push_back(image->source);
+            }
+        }
+    }
+    return inputs;
 }
 
 // Where the job's bytes go, for the life of the command.
@@ -57,7 +80,7 @@ struct job_output {
     std::string name;
 };
 
-job_output open_output(const print_command& command) {
+job_output open_output(const print_command& command, std::span<const card> cards) {
     job_output out;
     if (!command.port.empty()) {
         try {
@@ -80,6 +103,7 @@ job_output open_output(const print_command& command) {
     if (target.empty()) {
         target = std::filesystem::path(command.inputs.front()).filename().replace_extension(".prn");
     }
+    refuse_input_as_output(target, job_inputs(command.inputs, cards, command.settings, {}));
     out.file = std::make_unique<output_file>(target);
     out.sink = std::make_shared<spooler::descriptor_sink>(out.file->descriptor(), false);
     out.name = target.string();
@@ -149,6 +173,7 @@ std::uint64_t print_job_to(std::span<const card> cards, const settings_options& 
 std::uint64_t print_to_file(std::span<const card> cards, const settings_options& settings,
                             const std::string& driver_path, const std::filesystem::path& target,
                             const image_loader& images) {
+    refuse_input_as_output(target, job_inputs({}, cards, settings, images));
     output_file file(target);
     const std::uint64_t bytes = print_job_to(
         cards, settings, driver_path, target.filename().string(), images,
@@ -160,7 +185,7 @@ std::uint64_t print_to_file(std::span<const card> cards, const settings_options&
 void run_print(const print_command& command) {
     const auto start = std::chrono::steady_clock::now();
     const std::vector<card> cards = load_inputs(command.inputs);
-    job_output out = open_output(command);
+    job_output out = open_output(command, cards);
     const bool show = cards.size() > 1 && isatty(STDERR_FILENO);
     std::uint64_t bytes = 0;
     try {

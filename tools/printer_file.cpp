@@ -133,7 +133,7 @@ spooler::printer_config parse_printer_file(std::string_view text, const std::str
 }
 
 spooler::printer_config read_printer_file(const std::filesystem::path& path) {
-    return parse_printer_file(read_file_text(path), path.string());
+    return parse_printer_file(read_file_text(path, input_kind::file_or_pipe), path.string());
 }
 
 } // namespace kt739::tools

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "file_read.h"
@@ -215,6 +216,40 @@ std::function<void(const scratch_folder&)> layout(std::string text) {
 
 std::function<void(const scratch_folder&)> one_element(std::string element) {
     return layout(one_card(element));
+}
+
+// A layout of one rectangle, and beside it what the other makers add.
+std::function<void(const scratch_folder&)>
+rect_layout_and(std::function<void(const scratch_folder&)> more) {
+    return [more = std::move(more)](const scratch_folder& folder) {
+        write_text(folder / "card.json",
+                   one_card("{\"type\": \"rect\", \"x\": 0, \"y\": 0, \"width\": 1, "
+                            "\"height\": 1}"));
+        more(folder);
+    };
+}
+
+std::function<void(const scratch_folder&)> directory(std::string name) {
+    return [name = std::move(name)](const scratch_folder& folder) {
+        std::filesystem::create_directory(folder / name);
+    };
+}
+
+// A layout whose one image is `name`, made by `make`.
+std::function<void(const scratch_folder&)>
+image_layout_and(const std::string& name, std::function<void(const scratch_folder&)> make) {
+    return [name, make = std::move(make)](const scratch_folder& folder) {
+        write_text(folder / "card.json", image_layout(name));
+        make(folder);
+    };
+}
+
+// A printed stream of one card.
+void write_stream(const scratch_folder& folder) {
+    write_bytes(folder / "job.prn",
+                print_layout(one_card("{\"type\": \"rect\", \"x\": 0, \"y\": 0, \"width\": "
+                                      "1, \"height\": 1}"),
+                             {}));
 }
 
 const std::vector<std::string> print_card = {"print", "card.json", "-o", "out.prn"};
@@ -449,6 +484,71 @@ std::vector<hostile_case> hostile_cases() {
          2,
          "in.prn: page 2: byte 71: block outside the frame: its top-left pixel (column 0, row 0) "
          "lands on frame (2000, 0), outside 1027 x 1027\n"},
+        {"LayoutIsADirectory", directory("card.json"), print_card, 2,
+         "card.json: is a directory\n"},
+        {"ImageIsADirectory",
+         directory("photo.png"),
+         {"print", "photo.png", "-o", "out.prn"},
+         2,
+         "photo.png: is a directory\n"},
+        {"ImageOfALayoutIsADirectory", image_layout_and("photo.png", directory("photo.png")),
+         print_card, 2, element_1 + "(image): photo.png: is a directory\n"},
+        {"ImageOfALayoutIsAPipe",
+         image_layout_and("photo.png",
+                          [](const scratch_folder& f) {
+                              ASSERT_EQ(mkfifo((f / "photo.png").c_str(), 0600), 0);
+                          }),
+         print_card, 2, element_1 + "(image): photo.png: is a pipe, not a file\n"},
+        {"LayoutIsADevice",
+         [](const scratch_folder&) {},
+         {"print", "/dev/null", "-o", "out.prn"},
+         2,
+         "/dev/null: is a device, not a file\n"},
+        {"PrinterFileIsADirectory",
+         rect_layout_and(directory("printer.json")),
+         {"print", "card.json", "-o", "out.prn", "--printer-file", "printer.json"},
+         2,
+         "printer.json: is a directory\n"},
+        {"SettingsPrinterFileIsADirectory",
+         directory("printer.json"),
+         {"settings", "--printer-file", "printer.json"},
+         2,
+         "printer.json: is a directory\n"},
+        {"PreviewOfADirectory",
+         directory("job.prn"),
+         {"preview", "job.prn", "-o", "out.png"},
+         2,
+         "job.prn: is a directory\n"},
+        {"DumpOfADirectory",
+         directory("job.prn"),
+         {"dump", "job.prn"},
+         2,
+         "job.prn: is a directory\n"},
+        {"OutputIsTheLayout",
+         rect_layout_and([](const scratch_folder&) {}),
+         {"print", "card.json", "-o", "card.json"},
+         2,
+         "card.json: is an input of the job; give another output\n"},
+        {"OutputIsThePrinterFile",
+         rect_layout_and(
+             [](const scratch_folder& f) { write_text(f / "printer.json", "{\"name\": \"X\"}"); }),
+         {"print", "card.json", "--printer-file", "printer.json", "-o", "printer.json"},
+         2,
+         "printer.json: is an input of the job; give another output\n"},
+        {"OutputLinksToAnImageOfTheLayout",
+         image_layout_and("photo.png",
+                          [](const scratch_folder& f) {
+                              write_half_black_png(f / "photo.png");
+                              std::filesystem::create_symlink("photo.png", f / "link.prn");
+                          }),
+         {"print", "card.json", "-o", "link.prn"},
+         2,
+         "link.prn: is the input photo.png, the same file; give another output\n"},
+        {"PreviewOverItsStream",
+         write_stream,
+         {"preview", "job.prn", "-o", "job.prn"},
+         2,
+         "job.prn: is an input of the job; give another output\n"},
     };
 }
 
@@ -474,6 +574,7 @@ TEST_P(HostileInput, IsRefusedWithItsStatusAndPlace) {
     if (peak_memory_measured && limit_kb != 0 && result.started_from_kb < limit_kb) {
         EXPECT_LE(result.peak_memory_kb, limit_kb);
     }
+    EXPECT_EQ(temporary_files_in(folder_), std::vector<std::filesystem::path>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileInput, testing::ValuesIn(hostile_cases()),

@@ -48,10 +48,7 @@ TEST_P(BadInput, ExitsWithItsStatusAndSaysWhy) {
     EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
     // Nothing is left under the output's name, nor a temporary file beside it.
     EXPECT_FALSE(std::filesystem::exists(folder_ / "out.prn"));
-    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
-        EXPECT_EQ(entry.path().filename().string().rfind("out.prn.", 0), std::string::npos)
-            << entry.path();
-    }
+    EXPECT_EQ(temporary_files_in(folder_), std::vector<std::filesystem::path>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
