@@ -65,6 +65,10 @@ bool driver_callback(pappl_system_t*, const char* name, const char*, const char*
     data->rwriteline_cb = write_line;
     data->rendpage_cb = end_page;
     data->rendjob_cb = end_job;
+    // PAPPL compares a job's format with the driver's when no filter takes it, and has no
+    // other answer for a format it cannot print: naming one it streams to the raster
+    // callbacks anyway makes such a job abort rather than take the server down.
+    data->format = "image/pwg-raster";
     copy_text(data->make_and_model, sizeof(data->make_and_model), driver_description);
     data->ppm = 2;
     data->ppm_color = 2;

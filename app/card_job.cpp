@@ -20,7 +20,7 @@ bool card_job::landscape() const {
     return dc_->gdiinfo().ulHorzRes > dc_->gdiinfo().ulVertRes;
 }
 
-void card_job::start_page(const raster_format& format) {
+void card_job::start_page(const raster_format& format, std::uint32_t band_rows) {
     if (!dc_->in_document()) {
         dc_->start_doc(document_);
     }
@@ -28,7 +28,8 @@ void card_job::start_page(const raster_format& format) {
     const bool raster_portrait = format.height >= format.width;
     page_.emplace(*dc_, format,
                   raster_portrait == landscape() ? raster_turn::quarter_clockwise
-                                                 : raster_turn::none);
+                                                 : raster_turn::none,
+                  band_rows);
 }
 
 void card_job::write_line(std::uint32_t y, std::span<const std::uint8_t> line) {

@@ -26,7 +26,7 @@ class card_job {
 
     // The raster is turned onto the device page when the two differ in shape. Each throws
     // gdi::gdi_error when the front or the driver refuses.
-    void start_page(const raster_format& format);
+    void start_page(const raster_format& format, std::uint32_t band_rows = default_band_rows);
     void write_line(std::uint32_t y, std::span<const std::uint8_t> line);
     void end_page();
     void end();

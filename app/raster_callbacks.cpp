@@ -157,6 +157,10 @@ bool end_page(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned) 
             s.job->end_page();
             s.drawing = false;
         }
+        // A page counts once its bytes are on the device.
+        if (!s.sink->flush()) {
+            throw std::runtime_error(*s.sink->failure());
+        }
     });
 }
 
