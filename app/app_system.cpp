@@ -9,7 +9,6 @@
 
 #include "app_context.h"
 #include "card_driver.h"
-#include "format_check.h"
 
 namespace kt739::app {
 namespace {
@@ -64,6 +63,7 @@ server_options server_options_from(int num_options, cups_option_t* options) {
     }
     if (const char* host = option("listen-hostname", num_options, options)) {
         server.listen.emplace_back(host);
+        server.loopback_only = false;
     } else {
         server.listen = {"127.0.0.1", "[::1]"};
     }
@@ -109,7 +109,6 @@ pappl_system_t* system_callback(int num_options, cups_option_t* options, void* d
         papplSystemSetAdminGroup(system, group);
     }
     papplSystemSetPrinterDrivers(system, 1, drivers, nullptr, nullptr, driver_callback, data);
-    papplSystemSetOperationCallback(system, check_document_format, nullptr);
     if (!context.serving) {
         return system;
     }
@@ -123,7 +122,8 @@ pappl_system_t* system_callback(int num_options, cups_option_t* options, void* d
             papplSystemDelete(system);
             return nullptr;
         }
-        if (server.listen.size() == 2) {
+        // The name in the printers' URIs must reach them.
+        if (server.loopback_only) {
             papplSystemSetHostName(system, "localhost");
         }
     }

@@ -16,7 +16,8 @@ struct server_options {
     // Addresses to listen on: the loopback ones unless listen-hostname names others ("*" for
     // every address).
     std::vector<std::string> listen;
-    int port = 0; // 0: PAPPL picks one
+    bool loopback_only = true; // no listen-hostname given
+    int port = 0;              // 0: PAPPL picks one
     std::filesystem::path state_folder;
     std::string log_file; // empty: PAPPL's default
     pappl_loglevel_t log_level = PAPPL_LOGLEVEL_WARN;

@@ -7,7 +7,6 @@
 #include "app_system.h"
 #include "card_driver.h"
 #include "driver_path.h"
-#include "format_check.h"
 
 int main(int argc, char* argv[]) {
     using namespace kt739::app;

@@ -15,9 +15,8 @@ TEST(job_settings, color_modes_select_the_one_bit_or_the_24_bit_rendering) {
     const struct {
         color_request color;
         DWORD color_mode;
-    } cases[] = {{color_request::monochrome, 0},
-                 {color_request::automatic, 3},
-                 {color_request::color, 3}};
+    } cases[] = {
+        {color_request::monochrome, 0}, {color_request::automatic, 3}, {color_request::color, 3}};
     for (const auto& c : cases) {
         job_request request;
         request.color = c.color;
@@ -30,10 +29,11 @@ TEST(job_settings, print_quality_chooses_the_halftone_method_unless_one_is_named
         quality_request quality;
         const char* method;
         DWORD mode;
-    } cases[] = {{quality_request::draft, "auto", 1},   {quality_request::normal, "auto", 2},
-                 {quality_request::high, "auto", 3},    {quality_request::draft, "ordered-b", 3},
-                 {quality_request::high, "running-sum", 4}, {quality_request::normal, "threshold", 1},
-                 {quality_request::high, "no-such-method", 3}};
+    } cases[] = {
+        {quality_request::draft, "auto", 1},         {quality_request::normal, "auto", 2},
+        {quality_request::high, "auto", 3},          {quality_request::draft, "ordered-b", 3},
+        {quality_request::high, "running-sum", 4},   {quality_request::normal, "threshold", 1},
+        {quality_request::high, "no-such-method", 3}};
     for (const auto& c : cases) {
         job_request request;
         request.quality = c.quality;

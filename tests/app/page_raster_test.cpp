@@ -8,11 +8,13 @@
 #include "job_settings.h"
 #include "layout_reader.h"
 #include "printer/stream.h"
+#include "test_documents.h"
 #include "tools/tools_test_support.h"
 
 namespace kt739::app {
 namespace {
 
+using test::turned_counter_clockwise;
 using tools::test::scratch_folder;
 
 // A card-sized picture with flat areas, edges and ramps, red first.
@@ -28,21 +30,6 @@ std::vector<std::uint8_t> card_picture(int width, int height) {
         }
     }
     return rgb;
-}
-
-// The picture turned a quarter counter-clockwise, as a client lays a landscape page on the
-// portrait card.
-std::vector<std::uint8_t> turned_counter_clockwise(const std::vector<std::uint8_t>& rgb,
-                                                   int width, int height) {
-    std::vector<std::uint8_t> out(rgb.size());
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            // (x, y) lands at column y, row width - 1 - x of the height-wide raster.
-            std::memcpy(&out[std::size_t(((width - 1 - x) * height + y) * 3)],
-                        &rgb[std::size_t((y * width + x) * 3)], 3);
-        }
-    }
-    return out;
 }
 
 std::vector<std::uint8_t> program_bytes(const std::filesystem::path& png,
@@ -122,8 +109,7 @@ TEST(page_raster, scales_a_raster_of_another_resolution_onto_the_whole_page) {
     const std::vector<std::uint8_t> black(std::size_t(width * height * 3), 0);
     const std::vector<std::uint8_t> bytes =
         band_bytes(black, width, height, settings_for(job_request{}), 64);
-    const printer::dot_image page =
-        tools::test::page_view(bytes, printer::orientation::portrait);
+    const printer::dot_image page = tools::test::page_view(bytes, printer::orientation::portrait);
     ASSERT_EQ(page.width, 648u);
     ASSERT_EQ(page.height, 1027u);
     EXPECT_EQ(tools::test::all_dots(page), 648u * 1027u);
