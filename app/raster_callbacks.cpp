@@ -30,6 +30,7 @@ struct job_state {
     // page is drawn once.
     std::set<unsigned> pages_seen;
     bool drawing = false; // the current page is being drawn
+    bool failed = false;  // a step failed and said why; the job only ends now
 };
 
 job_state* state_of(pappl_job_t* job) {
@@ -96,6 +97,9 @@ template <class Step> bool run_step(pappl_job_t* job, Step&& step) {
         step(*state);
         return true;
     } catch (const std::exception& error) {
+        if (state != nullptr) {
+            state->failed = true;
+        }
         if (state != nullptr && state->sink && state->sink->failure()) {
             return fail(job, "Writing to the printer failed: " + *state->sink->failure(), true);
         }
@@ -118,7 +122,7 @@ bool start_job(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
     auto* state = new job_state;
     papplJobSetData(job, state);
     state->sink = std::make_shared<device_sink>(device);
-    return run_step(job, [&](job_state& s) {
+    const bool started = run_step(job, [&](job_state& s) {
         pappl_pr_driver_data_t driver;
         papplPrinterGetDriverData(papplJobGetPrinter(job), &driver);
         auto& context = *static_cast<app_context*>(driver.extension);
@@ -126,6 +130,12 @@ bool start_job(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
                       DWORD(std::max(options->copies, 1)), s.sink,
                       tools::to_utf16(papplJobGetName(job) ? papplJobGetName(job) : "job"));
     });
+    // PAPPL ends only a job that started.
+    if (!started) {
+        papplJobSetData(job, nullptr);
+        delete state;
+    }
+    return started;
 }
 
 bool start_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned page) {
@@ -166,18 +176,14 @@ bool end_page(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned) 
 
 bool end_job(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
     std::unique_ptr<job_state> state(state_of(job));
-    if (!state || !state->job) {
-        // The job failed as it started and says so already.
-        papplJobSetData(job, nullptr);
-        return false;
-    }
-    const bool ended = run_step(job, [&](job_state& s) {
-        s.job->end();
-        s.job.reset();
-        if (!s.sink->flush()) {
-            throw std::runtime_error(*s.sink->failure());
-        }
-    });
+    // After a failure, which said why already, the device context abandons the document.
+    const bool ended = state && !state->failed && run_step(job, [&](job_state& s) {
+                           s.job->end();
+                           s.job.reset();
+                           if (!s.sink->flush()) {
+                               throw std::runtime_error(*s.sink->failure());
+                           }
+                       });
     papplJobSetData(job, nullptr);
     if (ended) {
         papplPrinterSetReasons(papplJobGetPrinter(job), PAPPL_PREASON_NONE, PAPPL_PREASON_OTHER);
