@@ -12,6 +12,8 @@ int main(int argc, char* argv[]) {
     using namespace kt739::app;
     app_context context(kt739::tools::find_driver(""));
     context.serving = argc > 1 && std::strcmp(argv[1], "server") == 0;
-    return papplMainloop(argc, argv, KT739_VERSION, nullptr, 1, drivers, nullptr, driver_callback,
+    // PAPPL's printer pages read the footer without checking for none.
+    const char* footer = "KT739 card printer application " KT739_VERSION;
+    return papplMainloop(argc, argv, KT739_VERSION, footer, 1, drivers, nullptr, driver_callback,
                          nullptr, nullptr, system_callback, nullptr, &context);
 }

@@ -91,6 +91,14 @@ TEST_F(server_test, serves_no_log_to_anyone) {
     EXPECT_EQ(server.http_get_status("/logs"), int(HTTP_STATUS_NOT_FOUND));
 }
 
+TEST_F(server_test, serves_the_printers_web_pages) {
+    add_printer("card");
+    for (const char* page : {"/", "/card", "/card/media", "/card/printing", "/card/jobs"}) {
+        EXPECT_EQ(server.http_get_status(page), int(HTTP_STATUS_OK)) << page;
+    }
+    EXPECT_TRUE(accepts_connections(server.port()));
+}
+
 TEST_F(server_test, keeps_its_printers_in_the_state_folder_across_restarts) {
     add_printer("kept");
     server.stop();
