@@ -54,9 +54,13 @@ job_request request_of(pappl_job_t* job, const pappl_pr_options_t* options) {
     papplPrinterGetDriverData(papplJobGetPrinter(job), &driver);
     job_request request;
     const char* color = ippGetString(papplJobGetAttribute(job, "print-color-mode"), 0, nullptr);
-    const bool monochrome = color != nullptr ? std::strcmp(color, "monochrome") == 0
-                                             : driver.color_default == PAPPL_COLOR_MODE_MONOCHROME;
-    request.color = monochrome ? color_request::monochrome : color_request::automatic;
+    if (color != nullptr) {
+        request.color = std::strcmp(color, "monochrome") == 0 ? color_request::monochrome
+                        : std::strcmp(color, "color") == 0    ? color_request::color
+                                                              : color_request::automatic;
+    } else if (driver.color_default == PAPPL_COLOR_MODE_MONOCHROME) {
+        request.color = color_request::monochrome;
+    }
     ipp_attribute_t* orientation = papplJobGetAttribute(job, "orientation-requested");
     const int orient =
         orientation != nullptr ? ippGetInteger(orientation, 0) : int(driver.orient_default);
