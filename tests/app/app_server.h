@@ -139,6 +139,10 @@ class app_server {
         int status = 0;
         for (auto waited = 0ms; waited < 30s; waited += 20ms) {
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                // A clean exit, also of the sanitizer builds' leak check.
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                    << "the server ended with status " << status << ":\n"
+                    << read_text(folder_ / "server.out");
                 pid_ = 0;
                 return;
             }
@@ -315,7 +319,7 @@ class app_server {
     // Runs the application with the arguments. Its sub-commands reach the server through a
     // domain socket: in $TMPDIR for a user, in $SNAP_COMMON (else the system's /run) for root;
     // both point into the folder, and HOME too, so that no test meets another's server or the
-    // machine's.
+    // machine's. The sanitizer builds leave out the leaks PAPPL has by design.
     pid_t spawn(const std::vector<std::string>& arguments, const std::filesystem::path& out,
                 const std::filesystem::path& err = {}) const {
         posix_spawn_file_actions_t actions;
@@ -340,12 +344,17 @@ class app_server {
         const std::string folder = folder_.path().string();
         std::vector<std::string> variables = {"TMPDIR=" + folder, "SNAP_COMMON=" + folder,
                                               "HOME=" + folder};
+        std::string leak_options =
+            "LSAN_OPTIONS=suppressions=" KT739_SOURCE_DIR "/tests/app/pappl_leaks.supp";
         for (char** variable = environ; *variable != nullptr; ++variable) {
             const std::string_view name(*variable, std::strcspn(*variable, "="));
-            if (name != "TMPDIR" && name != "SNAP_COMMON" && name != "HOME") {
+            if (name == "LSAN_OPTIONS") {
+                leak_options += std::string(":") + (*variable + name.size() + 1);
+            } else if (name != "TMPDIR" && name != "SNAP_COMMON" && name != "HOME") {
                 variables.emplace_back(*variable);
             }
         }
+        variables.push_back(leak_options);
         std::vector<char*> envp;
         for (std::string& variable : variables) {
             envp.push_back(variable.data());
