@@ -127,7 +127,14 @@ class app_server {
         for (auto waited = 0ms; waited < 10s && !accepts_connections(port_); waited += 20ms) {
             std::this_thread::sleep_for(20ms);
         }
-        ASSERT_TRUE(accepts_connections(port_)) << "the server did not start; its log:\n" << log();
+        // The port listens before the server runs; an answer says it runs.
+        ASSERT_TRUE(answers_ipp()) << "the server did not start; its log:\n" << log();
+    }
+
+    // The system's URI, for sub-commands (-u) that would otherwise look for the server on its
+    // domain socket and start one of their own when they do not find it.
+    std::string system_uri() const {
+        return "ipp://localhost:" + std::to_string(port_) + "/ipp/system";
     }
 
     // Stops the server as a service manager does, and makes sure it is gone.
@@ -156,7 +163,7 @@ class app_server {
 
     std::string log() const { return read_text(folder_ / "server.log"); }
 
-    // A sub-command run against this server (through its domain socket in the folder).
+    // A sub-command, in the folder's environment.
     command_result run(const std::vector<std::string>& arguments) const {
         const pid_t pid = spawn(arguments, folder_ / "command.out", folder_ / "command.err");
         int status = 0;
@@ -167,7 +174,8 @@ class app_server {
 
     // Adds a KT739 printer on the device through the add sub-command.
     void add_printer(const std::string& name, const std::string& device_uri) const {
-        const command_result added = run({"add", "-d", name, "-m", "kt739", "-v", device_uri});
+        const command_result added =
+            run({"add", "-u", system_uri(), "-d", name, "-m", "kt739", "-v", device_uri});
         ASSERT_EQ(added.status, 0) << added.err;
     }
 
@@ -263,6 +271,20 @@ class app_server {
     }
 
   private:
+    bool answers_ipp() const {
+        http_t* http = connect();
+        if (http == nullptr) {
+            return false;
+        }
+        ipp_t* request = ippNewRequest(IPP_OP_GET_SYSTEM_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "system-uri", nullptr,
+                     system_uri().c_str());
+        ippDelete(cupsDoRequest(http, request, "/ipp/system"));
+        const bool answered = cupsLastError() < IPP_STATUS_REDIRECTION_OTHER_SITE;
+        httpClose(http);
+        return answered;
+    }
+
     static std::string read_text(const std::filesystem::path& path) {
         std::error_code error;
         return std::filesystem::exists(path, error) ? tools::read_file_text(path) : std::string();

@@ -104,7 +104,7 @@ TEST_F(server_test, keeps_its_printers_in_the_state_folder_across_restarts) {
     server.stop();
     EXPECT_TRUE(std::filesystem::exists(server.state_folder() / "kt739-printer-app.state"));
     server.start();
-    const command_result printers = server.run({"printers"});
+    const command_result printers = server.run({"printers", "-u", server.system_uri()});
     EXPECT_EQ(printers.status, 0) << printers.err;
     EXPECT_NE(printers.out.find("kept"), std::string::npos) << printers.out;
 }
