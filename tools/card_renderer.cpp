@@ -111,15 +111,12 @@ std::array<gdi::page_point, 3> rotated_corners(const RECTL& target, double degre
             turn(target.left, target.bottom)};
 }
 
-// An image shown at its own size on a surface of gray levels or colours is copied: the driver
-// halftones it when the band is encoded. Scaling, and the one-bit surface, which cannot hold the
-// image's gray levels, need the engine's halftoning stretch.
-bool card_renderer::copies_unscaled(const image_placement& placement) const {
-    const LONG width = placement.target.right - placement.target.left;
-    const LONG height = placement.target.bottom - placement.target.top;
-    return dc_.gdiinfo().cBitsPixel > 1 &&
-           width == placement.source.right - placement.source.left &&
-           height == placement.source.bottom - placement.source.top;
+// The driver halftones a copied image when the band is encoded. Scaling, and the one-bit surface,
+// which cannot hold the image's gray levels, need the engine's halftoning stretch.
+bool copies_unscaled(const gdi::device_context& dc, const RECTL& target, const RECTL& source) {
+    return dc.gdiinfo().cBitsPixel > 1 &&
+           target.right - target.left == source.right - source.left &&
+           target.bottom - target.top == source.bottom - source.top;
 }
 
 card_renderer::card_renderer(gdi::device_context& dc, image_source& images, warning_sink warn)
@@ -195,7 +192,7 @@ void card_renderer::draw_kind(const element& where, const image_element& image) 
     } else if (image.transparent) {
         // A 24-bit pixel's index is its colour, red in the low byte.
         dc_.transparent_blt(placement.target, source, *image.transparent);
-    } else if (copies_unscaled(placement)) {
+    } else if (copies_unscaled(dc_, placement.target, placement.source)) {
         dc_.copy_bits(placement.target,
                       pixels.pixels.at({placement.source.left, placement.source.top}));
     } else {

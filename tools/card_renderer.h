@@ -61,6 +61,10 @@ struct image_placement {
 };
 image_placement place_image(SIZEL image, const RECTL& box, image_fit fit);
 
+// Whether an image shown on the target rectangle from the source rectangle of its pixels is
+// copied rather than stretched: at its own size on a surface of gray levels or colours.
+bool copies_unscaled(const gdi::device_context& dc, const RECTL& target, const RECTL& source);
+
 // Told of what the person should know but that does not stop the job: a font family that is
 // not installed, with the face drawn instead.
 using warning_sink = std::function<void(const std::string&)>;
@@ -86,7 +90,6 @@ class card_renderer {
     // The fill, the outline or both of a closed shape, in one path call.
     void draw_shape(const gdi::path& shape, const shape_style& style, gdi::fill_mode rule);
     gdi::pen pen_for(const length& width) const;
-    bool copies_unscaled(const image_placement& placement) const;
 
     gdi::device_context& dc_;
     image_source& images_;

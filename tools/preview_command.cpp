@@ -34,35 +34,6 @@ std::size_t count_pages(const std::string& path, std::span<const std::uint8_t> b
     return counter.pages;
 }
 
-// A landscape page of the one-bit and eight-bit modes, whose rows the driver turned a quarter
-// itself and placed without a turn from the frame's top-left corner: the frame turned back,
-// the way LandscapeRotation chose. The stream does not say that it was turned, nor which way.
-// Nothing when dots lie beyond the turned card.
-std::optional<printer::dot_image> turned_back(const printer::dot_image& frame,
-                                              const printer::frame_geometry& geometry,
-                                              unsigned landscape_rotation) {
-    const auto width = std::size_t(geometry.paper_width);
-    const auto height = std::size_t(geometry.paper_height);
-    if (frame.width < height || frame.height < width) {
-        return std::nullopt;
-    }
-    for (std::size_t v = 0; v < frame.height; ++v) {
-        for (std::size_t u = 0; u < frame.width; ++u) {
-            if (frame.at(u, v) != 0 && (u >= height || v >= width)) {
-                return std::nullopt;
-            }
-        }
-    }
-    printer::dot_image page{width, height, std::vector<std::uint8_t>(width * height)};
-    for (std::size_t y = 0; y < height; ++y) {
-        for (std::size_t x = 0; x < width; ++x) {
-            page.dots[y * width + x] =
-                landscape_rotation == 0 ? frame.at(y, width - 1 - x) : frame.at(height - 1 - y, x);
-        }
-    }
-    return page;
-}
-
 // Blocks placed in one view of a page until the first that does not fit it, which is kept.
 struct drawn_view {
     printer::block_placer placer;
@@ -204,6 +175,31 @@ class page_painter : public printer::stream_observer {
 };
 
 } // namespace
+
+std::optional<printer::dot_image> turned_back(const printer::dot_image& frame,
+                                              const printer::frame_geometry& geometry,
+                                              unsigned landscape_rotation) {
+    const auto width = std::size_t(geometry.paper_width);
+    const auto height = std::size_t(geometry.paper_height);
+    if (frame.width < height || frame.height < width) {
+        return std::nullopt;
+    }
+    for (std::size_t v = 0; v < frame.height; ++v) {
+        for (std::size_t u = 0; u < frame.width; ++u) {
+            if (frame.at(u, v) != 0 && (u >= height || v >= width)) {
+                return std::nullopt;
+            }
+        }
+    }
+    printer::dot_image page{width, height, std::vector<std::uint8_t>(width * height)};
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            page.dots[y * width + x] =
+                landscape_rotation == 0 ? frame.at(y, width - 1 - x) : frame.at(height - 1 - y, x);
+        }
+    }
+    return page;
+}
 
 printer::orientation page_orientation(const printer::raster_block* first_block) {
     if (first_block == nullptr) {

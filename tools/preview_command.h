@@ -7,6 +7,7 @@
 #include <string>
 
 #include "printer/geometry.h"
+#include "printer/raster.h"
 #include "printer/stream.h"
 #include "settings_options.h"
 
@@ -47,6 +48,14 @@ void run_dump(const dump_command& command, std::ostream& out);
 // portrait card's rows a quarter turn (R1, R3) and a landscape card's by none or a half turn
 // (R0, R2). Portrait for a page without blocks (a null block).
 printer::orientation page_orientation(const printer::raster_block* first_block);
+
+// A landscape page of the one-bit and eight-bit modes, whose rows the driver turned a quarter
+// itself and placed without a turn from the frame's top-left corner: the frame turned back,
+// the way LandscapeRotation chose. The stream does not say that it was turned, nor which way.
+// Nothing when dots lie beyond the turned card.
+std::optional<printer::dot_image> turned_back(const printer::dot_image& frame,
+                                              const printer::frame_geometry& geometry,
+                                              unsigned landscape_rotation);
 
 // The output name of page `index` (from 1): the name itself for the first, "card-2.png" and
 // so on for the others.

@@ -17,16 +17,6 @@ bool is_landscape(const gdi::device_context& dc) {
     return dc.gdiinfo().ulHorzRes > dc.gdiinfo().ulVertRes;
 }
 
-// Sends SETCOPYCOUNT; the count stays with the device instance until changed again.
-void set_copy_count(gdi::device_context& dc, DWORD copies) {
-    BYTE in[sizeof(DWORD)];
-    std::memcpy(in, &copies, sizeof(copies));
-    BYTE out[sizeof(DWORD)] = {};
-    if (dc.escape(SETCOPYCOUNT, in, out) == 0) {
-        throw output_error("the driver refused the copy count " + std::to_string(copies));
-    }
-}
-
 class job {
   public:
     job(const gdi::driver_library& driver, const printer_setup& printer, const image_loader& images,
@@ -112,6 +102,15 @@ class job {
 };
 
 } // namespace
+
+void set_copy_count(gdi::device_context& dc, DWORD copies) {
+    BYTE in[sizeof(DWORD)];
+    std::memcpy(in, &copies, sizeof(copies));
+    BYTE out[sizeof(DWORD)] = {};
+    if (dc.escape(SETCOPYCOUNT, in, out) == 0) {
+        throw output_error("the driver refused the copy count " + std::to_string(copies));
+    }
+}
 
 std::optional<std::size_t> counting_sink::write(const std::uint8_t* bytes, std::size_t count) {
     errno = 0;

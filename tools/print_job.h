@@ -10,6 +10,7 @@
 #include <string>
 
 #include "card_renderer.h"
+#include "gdi/device_context.h"
 #include "gdi/driver_library.h"
 #include "layout.h"
 #include "settings_options.h"
@@ -32,6 +33,10 @@ class counting_sink final : public spooler::sink {
     std::uint64_t bytes_ = 0;
     std::optional<std::string> failure_;
 };
+
+// Sends SETCOPYCOUNT; the count stays with the device instance until changed again.
+// output_error when the driver refuses it.
+void set_copy_count(gdi::device_context& dc, DWORD copies);
 
 // Told before each card is drawn: its number from 1 and the count.
 using card_progress = std::function<void(std::size_t card, std::size_t cards)>;

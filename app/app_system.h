@@ -1,0 +1,40 @@
+// The printer application's system: where it listens, where its state lives, what it offers.
+#pragma once
+
+#include <pappl/pappl.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kt739::app {
+
+inline constexpr const char* app_name = "kt739-printer-app";
+
+// Where the server listens and keeps its state, from the sub-command's options.
+struct server_options {
+    // Addresses to listen on: the loopback ones unless listen-hostname names others ("*" for
+    // every address).
+    std::vector<std::string> listen;
+    bool loopback_only = true; // no listen-hostname given
+    int port = 0;              // 0: PAPPL picks one
+    std::filesystem::path state_folder;
+    std::string log_file; // empty: PAPPL's default
+    pappl_loglevel_t log_level = PAPPL_LOGLEVEL_WARN;
+    bool network = true; // false for the private server the sub-commands start
+};
+
+// From server-port, listen-hostname, spool-directory (the state folder), log-file, log-level
+// and private-server; the state folder defaults to $XDG_STATE_HOME/kt739-printer-app, else
+// ~/.local/state/kt739-printer-app. Throws std::invalid_argument naming a bad value.
+server_options server_options_from(int num_options, cups_option_t* options);
+
+// The state file inside the folder.
+std::filesystem::path state_file(const server_options& options);
+
+// PAPPL's system callback: the system with the KT739 driver, its listeners and its state
+// loaded and saved on every change. `data` is the app_context; unless it is serving, the
+// system is only for listing drivers and neither listens nor loads state.
+pappl_system_t* system_callback(int num_options, cups_option_t* options, void* data);
+
+} // namespace kt739::app

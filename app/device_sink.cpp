@@ -1,0 +1,43 @@
+// Writing the driver's stream to PAPPL's device.
+#include "device_sink.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace kt739::app {
+
+device_sink::device_sink(pappl_device_t* device) : device_(device) {
+    papplDeviceFlush(device_);
+    device_bytes_at_start_ = written_by_device();
+}
+
+std::size_t device_sink::written_by_device() const {
+    pappl_devmetrics_t metrics;
+    papplDeviceGetMetrics(device_, &metrics);
+    return metrics.write_bytes;
+}
+
+std::optional<std::size_t> device_sink::write(const std::uint8_t* bytes, std::size_t count) {
+    if (failure_) {
+        return std::nullopt;
+    }
+    errno = 0;
+    const ssize_t written = papplDeviceWrite(device_, bytes, count);
+    if (written < 0) {
+        failure_ = std::string("the device refused the bytes: ") +
+                   (errno != 0 ? std::strerror(errno) : "write failed");
+        return std::nullopt;
+    }
+    taken_ += std::size_t(written);
+    return std::size_t(written);
+}
+
+bool device_sink::flush() {
+    papplDeviceFlush(device_);
+    if (!failure_ && written_by_device() - device_bytes_at_start_ < taken_) {
+        failure_ = "the device did not take every byte of the job";
+    }
+    return !failure_;
+}
+
+} // namespace kt739::app

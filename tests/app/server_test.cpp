@@ -1,0 +1,288 @@
+// The printer application as a server: loopback sockets, state kept across restarts, jobs in
+// every format printed through the driver to a file device and read back by the printer's
+// decoder, the program's own bytes, and failures told as they are.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app_server.h"
+#include "preview_command.h"
+#include "printer/raster.h"
+#include "printer/stream.h"
+#include "test_documents.h"
+#include "tools/program_runner.h"
+
+namespace kt739::app::test {
+namespace {
+
+constexpr int portrait_width = 648, portrait_height = 1027;
+
+class server_test : public testing::Test {
+  protected:
+    // A folder device of its own for the printer: each job leaves a file named after it.
+    std::string add_printer(const std::string& name) {
+        const std::filesystem::path folder = server.folder() / ("device-" + name);
+        std::filesystem::create_directories(folder);
+        server.add_printer(name, "file://" + folder.string());
+        return name;
+    }
+
+    std::vector<std::uint8_t> job_bytes(const std::string& printer, const std::string& job_name) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(server.folder() / ("device-" + printer))) {
+            if (entry.path().filename().string().starts_with(job_name)) {
+                return tools::read_file_bytes(entry.path());
+            }
+        }
+        ADD_FAILURE() << "no device file for " << job_name;
+        return {};
+    }
+
+    // Prints and waits; the device's bytes of a completed job.
+    std::vector<std::uint8_t> print_and_read(const std::string& printer,
+                                             const std::filesystem::path& file,
+                                             const std::string& format,
+                                             std::vector<job_attribute> attributes = {}) {
+        const std::string name = "job-" + std::to_string(++jobs_);
+        attributes.push_back(job_name(name));
+        const int id = server.print(printer, file, format, attributes);
+        EXPECT_GT(id, 0) << cupsLastErrorString();
+        const job_outcome outcome = server.wait_for_job(printer, id);
+        EXPECT_EQ(outcome.state, IPP_JSTATE_COMPLETED) << outcome.message << "\n" << server.log();
+        return job_bytes(printer, name);
+    }
+
+    app_server server;
+    int jobs_ = 0;
+};
+
+std::vector<std::string> listening_addresses(int port) {
+    std::vector<std::string> addresses;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            const std::size_t colon = local.rfind(':');
+            if (state == "0A" && std::stoi(local.substr(colon + 1), nullptr, 16) == port) {
+                addresses.push_back(local.substr(0, colon));
+            }
+        }
+    }
+    return addresses;
+}
+
+TEST_F(server_test, listens_on_the_loopback_addresses_only) {
+    const std::vector<std::string> addresses = listening_addresses(server.port());
+    ASSERT_FALSE(addresses.empty());
+    for (const std::string& address : addresses) {
+        // 127.0.0.1 and ::1 as the kernel's tables write them.
+        EXPECT_TRUE(address == "0100007F" || address == "00000000000000000000000001000000")
+            << address;
+    }
+}
+
+TEST_F(server_test, serves_no_log_to_anyone) {
+    EXPECT_EQ(server.http_get_status("/logfile.txt"), int(HTTP_STATUS_NOT_FOUND));
+    EXPECT_EQ(server.http_get_status("/logs"), int(HTTP_STATUS_NOT_FOUND));
+}
+
+TEST_F(server_test, serves_the_printers_web_pages) {
+    add_printer("card");
+    for (const char* page : {"/", "/card", "/card/media", "/card/printing", "/card/jobs"}) {
+        EXPECT_EQ(server.http_get_status(page), int(HTTP_STATUS_OK)) << page;
+    }
+    EXPECT_TRUE(accepts_connections(server.port()));
+}
+
+TEST_F(server_test, keeps_its_printers_in_the_state_folder_across_restarts) {
+    add_printer("kept");
+    server.stop();
+    EXPECT_TRUE(std::filesystem::exists(server.state_folder() / "kt739-printer-app.state"));
+    server.start();
+    const command_result printers = server.run({"printers", "-u", server.system_uri()});
+    EXPECT_EQ(printers.status, 0) << printers.err;
+    EXPECT_NE(printers.out.find("kept"), std::string::npos) << printers.out;
+}
+
+// The card as designed. The one-bit mode's landscape pages come turned by the driver itself,
+// the way LandscapeRotation 0 turns them.
+printer::dot_image card_view(const std::vector<std::uint8_t>& bytes, bool landscape, bool mono) {
+    if (!(landscape && mono)) {
+        return tools::test::page_view(bytes, landscape ? printer::orientation::landscape
+                                                       : printer::orientation::portrait);
+    }
+    const printer::document document = printer::parse_stream(bytes);
+    EXPECT_EQ(document.pages.size(), 1u);
+    if (document.pages.empty()) {
+        return {};
+    }
+    const printer::frame_geometry geometry =
+        printer::card_geometry(printer::orientation::landscape);
+    return tools::turned_back(printer::rasterize_frame(document.pages[0], geometry), geometry, 0)
+        .value_or(printer::dot_image{});
+}
+
+struct print_case {
+    const char* name;
+    const char* format; // png, jpeg, srgb_8 or sgray_8
+    int dpi;            // of PWG raster
+    bool landscape;
+    bool mono;
+};
+
+void PrintTo(const print_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class print_test : public server_test, public testing::WithParamInterface<print_case> {};
+
+TEST_P(print_test, prints_the_card_the_document_shows) {
+    const print_case& c = GetParam();
+    const std::string printer = add_printer("card");
+    const int width = c.landscape ? portrait_height : portrait_width;
+    const int height = c.landscape ? portrait_width : portrait_height;
+    const std::vector<std::uint8_t> picture = page_with_box(width, height);
+    const std::filesystem::path file = server.folder() / "document";
+    std::string format;
+    if (std::strcmp(c.format, "png") == 0) {
+        tools::test::write_png(file, width, height, false, picture);
+        format = "image/png";
+    } else if (std::strcmp(c.format, "jpeg") == 0) {
+        write_jpeg(file, width, height, picture);
+        format = "image/jpeg";
+    } else {
+        // Raster comes on the portrait card; a landscape page turned onto it.
+        write_pwg(file, c.format, c.dpi, portrait_width, portrait_height,
+                  c.landscape ? turned_counter_clockwise(picture, width, height) : picture);
+        format = "image/pwg-raster";
+    }
+    std::vector<job_attribute> attributes = {
+        enumeration("orientation-requested",
+                    c.landscape ? IPP_ORIENT_LANDSCAPE : IPP_ORIENT_PORTRAIT),
+        keyword("print-color-mode", c.mono ? "monochrome" : "color")};
+    const printer::dot_image page =
+        card_view(print_and_read(printer, file, format, attributes), c.landscape, c.mono);
+    ASSERT_EQ(page.width, std::size_t(width));
+    ASSERT_EQ(page.height, std::size_t(height));
+    // Black prints inside the box and white nowhere outside it; the edges may move by the
+    // scaling of a 300 dpi raster.
+    const box b = black_box;
+    EXPECT_GT(tools::test::density(page, b.left + 8, b.top + 8, b.right - 8, b.bottom - 8), 0.99);
+    EXPECT_EQ(tools::test::all_dots(page) -
+                  tools::test::dots_in(page, b.left - 8, b.top - 8, b.right + 8, b.bottom + 8),
+              0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    app, print_test,
+    testing::Values(print_case{"png_portrait_color", "png", 0, false, false},
+                    print_case{"png_landscape_color", "png", 0, true, false},
+                    print_case{"png_portrait_monochrome", "png", 0, false, true},
+                    print_case{"jpeg_portrait_color", "jpeg", 0, false, false},
+                    print_case{"jpeg_landscape_monochrome", "jpeg", 0, true, true},
+                    print_case{"pwg_srgb_305_portrait_color", "srgb_8", 305, false, false},
+                    print_case{"pwg_sgray_305_landscape_monochrome", "sgray_8", 305, true, true},
+                    print_case{"pwg_srgb_300_portrait_color", "srgb_8", 300, false, false},
+                    print_case{"pwg_sgray_300_landscape_color", "sgray_8", 300, true, false}),
+    [](const testing::TestParamInfo<print_case>& info) { return std::string(info.param.name); });
+
+struct same_bytes_case {
+    const char* name;
+    bool landscape;
+    bool mono;
+};
+
+void PrintTo(const same_bytes_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class same_bytes_test : public server_test, public testing::WithParamInterface<same_bytes_case> {};
+
+TEST_P(same_bytes_test, a_png_card_gives_the_bytes_kt739_print_gives) {
+    const same_bytes_case& c = GetParam();
+    const std::string printer = add_printer("card");
+    const int width = c.landscape ? portrait_height : portrait_width;
+    const int height = c.landscape ? portrait_width : portrait_height;
+    // Gray levels as well as black, so that the halftoning shows in the bytes.
+    std::vector<std::uint8_t> picture = page_with_box(width, height);
+    for (int y = 500 % height; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::memset(&picture[std::size_t((y * width + x) * 3)], (x + y) % 256, 3);
+        }
+    }
+    const std::filesystem::path png = server.folder() / "card.png";
+    tools::test::write_png(png, width, height, false, picture);
+    const std::vector<std::uint8_t> through_app =
+        print_and_read(printer, png, "image/png",
+                       {enumeration("orientation-requested",
+                                    c.landscape ? IPP_ORIENT_LANDSCAPE : IPP_ORIENT_PORTRAIT),
+                        keyword("print-color-mode", c.mono ? "monochrome" : "color")});
+
+    const std::filesystem::path reference = server.folder() / "reference.prn";
+    const tools::test::scratch_folder program_folder;
+    const tools::test::run_result printed = tools::test::run(
+        program_folder, {"print", png.string(), c.mono ? "--mono" : "--color", "--orientation",
+                         c.landscape ? "landscape" : "portrait", "--set", "HalftoneMode=2", "--set",
+                         "Threshold=128", "--set", "OffsetFirst=0", "--set", "OffsetSecond=0",
+                         "--set", "LandscapeRotation=0", "-o", reference.string()});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(through_app, tools::read_file_bytes(reference));
+}
+
+INSTANTIATE_TEST_SUITE_P(app, same_bytes_test,
+                         testing::Values(same_bytes_case{"portrait_color", false, false},
+                                         same_bytes_case{"landscape_color", true, false},
+                                         same_bytes_case{"portrait_monochrome", false, true}),
+                         [](const testing::TestParamInfo<same_bytes_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(server_test, copies_are_the_printers_through_the_copy_count_not_repeated_pages) {
+    const std::string printer = add_printer("card");
+    const std::filesystem::path png = server.folder() / "card.png";
+    tools::test::write_png(png, portrait_width, portrait_height, false,
+                           page_with_box(portrait_width, portrait_height));
+    const printer::document document =
+        printer::parse_stream(print_and_read(printer, png, "image/png", {integer("copies", 3)}));
+    ASSERT_EQ(document.pages.size(), 1u);
+    EXPECT_EQ(document.pages[0].copies, 3);
+}
+
+TEST_F(server_test, a_device_that_fails_to_write_aborts_the_job_and_marks_the_printer) {
+    server.add_printer("full", "file:///dev/full");
+    const std::filesystem::path png = server.folder() / "card.png";
+    tools::test::write_png(png, portrait_width, portrait_height, false,
+                           page_with_box(portrait_width, portrait_height));
+    const int id = server.print("full", png, "image/png");
+    ASSERT_GT(id, 0);
+    const job_outcome outcome = server.wait_for_job("full", id);
+    EXPECT_EQ(outcome.state, IPP_JSTATE_ABORTED);
+    EXPECT_TRUE(outcome.has_reason("aborted-by-system"));
+    EXPECT_NE(outcome.message.find("Writing to the printer failed"), std::string::npos)
+        << outcome.message;
+    EXPECT_EQ(outcome.impressions_completed, 0);
+    const std::vector<std::string> reasons = server.printer_reasons("full");
+    EXPECT_NE(std::find(reasons.begin(), reasons.end(), "other"), reasons.end());
+}
+
+TEST_F(server_test, a_job_in_a_format_without_a_filter_aborts_and_the_server_stays_up) {
+    const std::string printer = add_printer("card");
+    const std::filesystem::path pdf = server.folder() / "card.pdf";
+    std::ofstream(pdf) << "%PDF-1.4\n%%EOF\n";
+    const int id = server.print(printer, pdf, "application/pdf");
+    if (id > 0) {
+        EXPECT_EQ(server.wait_for_job(printer, id).state, IPP_JSTATE_ABORTED);
+    }
+    const std::filesystem::path png = server.folder() / "card.png";
+    tools::test::write_png(png, portrait_width, portrait_height, false,
+                           page_with_box(portrait_width, portrait_height));
+    EXPECT_FALSE(print_and_read(printer, png, "image/png").empty());
+}
+
+} // namespace
+} // namespace kt739::app::test
