@@ -80,14 +80,14 @@ extern "C" ULONG APIENTRY DrvDitherColor(DHPDEV dhpdev, ULONG, ULONG rgb, ULONG*
     if (pdev->DitherSource == 2) {
         return DCR_HALFTONE;
     }
-    if (pdev->SurfaceMode >= 2) {
+    if (pdev->SurfaceMode >= SURFACE_MODE_RGB24) {
         return DCR_SOLID;
     }
     ULONG gray = GrayOfColor(rgb);
     if (!IsDitherKind(pdev->HalftonePatternKind)) {
         return DCR_SOLID;
     }
-    if (pdev->SurfaceMode == 1) {
+    if (pdev->SurfaceMode == SURFACE_MODE_GRAY8) {
         pul[0] = gray; // the palette index of that gray
         return DCR_DRIVER;
     }
@@ -113,7 +113,7 @@ extern "C" BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURF
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (pdev->SurfaceMode >= 2) {
+    if (pdev->SurfaceMode >= SURFACE_MODE_RGB24) {
         return FALSE;
     }
     // Only dithered solid colours are realized; hatch and pattern brushes are refused.
@@ -137,7 +137,7 @@ BOOL GetBrushColor(PDEV* pdev, BRUSHOBJ* brush, BYTE* grayOut, ULONG* colorOut) 
     if (brush == nullptr) {
         return FALSE;
     }
-    const bool palette = pdev->SurfaceMode < 2;
+    const bool palette = pdev->SurfaceMode < SURFACE_MODE_RGB24;
     const bool solid = brush->iSolidColor != 0xFFFFFFFF;
     auto* realized = static_cast<REALIZEDBRUSH*>(brush->pvRbrush);
     if (!palette && solid) {
@@ -153,7 +153,7 @@ BOOL GetBrushColor(PDEV* pdev, BRUSHOBJ* brush, BYTE* grayOut, ULONG* colorOut) 
         if (!palette) {
             return FALSE; // a 24-bit surface never asks for a realization
         }
-        if (solid && brush->iSolidColor >= (pdev->SurfaceMode == 0 ? 2u : 256u)) {
+        if (solid && brush->iSolidColor >= (pdev->SurfaceMode == SURFACE_MODE_1BPP ? 2u : 256u)) {
             return FALSE;
         }
         realized = static_cast<REALIZEDBRUSH*>(BRUSHOBJ_pvGetRbrush(brush));

@@ -38,7 +38,7 @@ void CopyLimited(void* buffer, ULONG size, const void* record, SIZE_T recordSize
 }
 
 bool PaletteMode(const PDEV* pdev) {
-    return pdev->SurfaceMode < 2;
+    return pdev->SurfaceMode < SURFACE_MODE_RGB24;
 }
 
 } // namespace
@@ -57,12 +57,12 @@ void FillDefaultFonts(const DRVDEVMODE* settings, LOGFONTW* defaultFont, LOGFONT
 BOOL CreateDevicePalette(PDEV* pdev) {
     ULONG mode = PAL_INDEXED;
     switch (pdev->SurfaceMode) {
-    case 0:
+    case SURFACE_MODE_1BPP:
         pdev->PaletteColorCount = 2;
         pdev->PaletteEntries[0] = 0x000000;
         pdev->PaletteEntries[1] = 0xFFFFFF;
         break;
-    case 1:
+    case SURFACE_MODE_GRAY8:
         pdev->PaletteColorCount = 256;
         for (DWORD i = 0; i < 256; ++i) {
             pdev->PaletteEntries[i] = i * 0x010101;
@@ -70,7 +70,7 @@ BOOL CreateDevicePalette(PDEV* pdev) {
         break;
     default:
         pdev->PaletteColorCount = 0;
-        mode = pdev->SurfaceMode == 2 ? PAL_RGB : PAL_BGR;
+        mode = pdev->SurfaceMode == SURFACE_MODE_RGB24 ? PAL_RGB : PAL_BGR;
         break;
     }
     pdev->Palette =
@@ -127,10 +127,10 @@ void FillDevInfo(void* buffer, ULONG size, const PDEV* pdev) {
         if (pdev->DitherSource == 2) {
             info.flGraphicsCaps &= ~GCAPS_DITHERONREALIZE;
         }
-        info.iDitherFormat = pdev->SurfaceMode == 0 ? BMF_1BPP : BMF_8BPP;
+        info.iDitherFormat = pdev->SurfaceMode == SURFACE_MODE_1BPP ? BMF_1BPP : BMF_8BPP;
         if (IsDitherKind(pdev->HalftonePatternKind)) {
-            info.cxDither = pdev->SurfaceMode == 0 ? 32 : 1;
-            info.cyDither = pdev->SurfaceMode == 0 ? 16 : 1;
+            info.cxDither = pdev->SurfaceMode == SURFACE_MODE_1BPP ? 32 : 1;
+            info.cyDither = pdev->SurfaceMode == SURFACE_MODE_1BPP ? 16 : 1;
         }
     } else {
         info.flGraphicsCaps = kColorModeCaps;

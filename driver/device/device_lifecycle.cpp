@@ -1,9 +1,11 @@
-// Creation, completion and destruction of the device instance.
+// Creation, completion, reset and destruction of the device instance.
 #include "device/device_lifecycle.h"
 
 #include <cstring>
 
 #include "device/device_capabilities.h"
+#include "output/job_flow.h"
+#include "output/output_buffer.h"
 #include "settings/settings_resolution.h"
 #include "settings/settings_tables.h"
 #include "settings/spooler_queries.h"
@@ -34,7 +36,7 @@ constexpr DWORD kOutputBufferSize = 0xF800;
 
 DWORD RenderFlagsOf(const PRIVDEVMODE& p) {
     DWORD flags = 0;
-    bool paletteMode = p.ColorMode == 0 || p.ColorMode == 1;
+    bool paletteMode = p.ColorMode == COLOR_MODE_1BPP || p.ColorMode == COLOR_MODE_GRAY8;
     if (paletteMode && p.MonoOption != 0) {
         flags |= RENDER_MONO_OPTION;
     }
@@ -75,7 +77,7 @@ void SetupFromSettings(PDEV* pdev, DeviceCandidates* candidates) {
     pdev->ResolutionY = resolution.DpiY;
     pdev->AspectXY = resolution.Aspect;
 
-    if (p.ColorMode == 0 || p.ColorMode == 1) {
+    if (p.ColorMode == COLOR_MODE_1BPP || p.ColorMode == COLOR_MODE_GRAY8) {
         HalftonePatternRef first = GetFirstHalftonePattern(p.PatternIndexA);
         candidates->PatternKind = first.Kind;
         std::memcpy(candidates->Pattern, first.Bytes, HalftonePatternBytes(first.Kind));
@@ -86,10 +88,12 @@ void SetupFromSettings(PDEV* pdev, DeviceCandidates* candidates) {
 
     pdev->CopyCount = LONG(p.Copies);
     pdev->OutputBufferSize = kOutputBufferSize;
-    if (p.ColorMode == 0 || p.ColorMode == 1) {
-        pdev->SurfaceMode = p.ColorMode;
+    if (p.ColorMode == COLOR_MODE_1BPP) {
+        pdev->SurfaceMode = SURFACE_MODE_1BPP;
+    } else if (p.ColorMode == COLOR_MODE_GRAY8) {
+        pdev->SurfaceMode = SURFACE_MODE_GRAY8;
     } else {
-        pdev->SurfaceMode = p.ColorOption == 0 ? 2 : 3;
+        pdev->SurfaceMode = p.ColorOption == 0 ? SURFACE_MODE_RGB24 : SURFACE_MODE_BGR24;
     }
     pdev->RenderFlags = RenderFlagsOf(p);
     pdev->DitherSource = LONG(p.PatternSource);
@@ -168,6 +172,22 @@ extern "C" void APIENTRY DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
         return;
     }
     pdev->Hdev = hdev;
+}
+
+// Settings changed in the middle of a job: the old instance closes its open page and hands its
+// buffered bytes to the spooler before the new one takes over.
+extern "C" BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
+    auto* old = reinterpret_cast<PDEV*>(dhpdevOld);
+    if (!ValidatePdev(old) || !ValidatePdev(reinterpret_cast<PDEV*>(dhpdevNew))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (old->JobStatus & JOB_PAGE_OPEN) {
+        FinishPage(old);
+    }
+    old->JobStatus &= ~JOB_HEADER_WRITTEN;
+    FlushOutputBuffer(old);
+    return TRUE;
 }
 
 extern "C" void APIENTRY DrvDisablePDEV(DHPDEV dhpdev) {

@@ -79,10 +79,10 @@ BandPlan ComputeBandPlan(const DRVDEVMODE* settings, LONG orientation) {
                        : p.LandscapeRotation == 1 ? BAND_LAYOUT_VERTICAL_LEFT
                                                   : BAND_LAYOUT_VERTICAL_RIGHT;
     BandPlan plan{1, 1, 4, 1, BAND_LAYOUT_HORIZONTAL};
-    if (p.ColorMode == 0) {
+    if (p.ColorMode == COLOR_MODE_1BPP) {
         plan.HeightAlign = portrait ? 1 : 8;
         plan.BandLayout = stripLayout;
-    } else if (p.ColorMode == 1) {
+    } else if (p.ColorMode == COLOR_MODE_GRAY8) {
         PageGeometry g = ComputePageGeometry(settings, orientation);
         plan.InitialBands = EstimateBandCount(g.PrintableWidthDots, g.PrintableHeightDots);
         plan.MaxBands = MAX_BANDS;

@@ -15,6 +15,13 @@ constexpr int WORK_BUFFER_COUNT = 11;
 constexpr int HALFTONE_BUFFER_COUNT = 5;
 constexpr int HALFTONE_PATTERN_BYTES = 1024;
 
+// SurfaceMode, the band bitmap's pixel format. The two 24-bit modes differ only in the palette
+// the device reports, so every mode from SURFACE_MODE_RGB24 on has 24 bits per pixel.
+constexpr DWORD SURFACE_MODE_1BPP = 0;
+constexpr DWORD SURFACE_MODE_GRAY8 = 1;
+constexpr DWORD SURFACE_MODE_RGB24 = 2;
+constexpr DWORD SURFACE_MODE_BGR24 = 3;
+
 // RenderFlags bits, fixed when the instance is enabled.
 constexpr DWORD RENDER_MONO_OPTION = 0x1;
 constexpr DWORD RENDER_PALETTE_MODE = 0x10;

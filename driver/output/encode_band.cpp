@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr LONG kCardLongSide = 856; // 0.1 mm
-
 struct Rect {
     LONG Left, Top, Right, Bottom; // inclusive
 };
@@ -99,9 +97,9 @@ void FillGrayFromBits(const BYTE* line, LONG left, LONG count, LONG* gray) {
 LONG GrayAt(const BandPixels& band, LONG column, LONG row) {
     const BYTE* line = band.Bits + std::ptrdiff_t(row) * band.Stride;
     switch (band.Mode) {
-    case 0:
+    case SURFACE_MODE_1BPP:
         return GrayOfBit(line, column);
-    case 1:
+    case SURFACE_MODE_GRAY8:
         return line[column];
     default: {
         const BYTE* p = line + 3 * std::ptrdiff_t(column);
@@ -115,10 +113,10 @@ void FillGrayRow(const BandPixels& band, LONG y, LONG left, LONG count, LONG* gr
     if (band.Layout != BAND_LAYOUT_VERTICAL_RIGHT && band.Layout != BAND_LAYOUT_VERTICAL_LEFT) {
         const BYTE* line = band.Bits + std::ptrdiff_t(y) * band.Stride;
         switch (band.Mode) {
-        case 0:
+        case SURFACE_MODE_1BPP:
             FillGrayFromBits(line, left, count, gray);
             return;
-        case 1:
+        case SURFACE_MODE_GRAY8:
             for (LONG i = 0; i < count; ++i) {
                 gray[i] = line[left + i];
             }
@@ -126,8 +124,7 @@ void FillGrayRow(const BandPixels& band, LONG y, LONG left, LONG count, LONG* gr
         default: {
             const BYTE* p = line + 3 * std::ptrdiff_t(left);
             for (LONG i = 0; i < count; ++i) {
-                gray[i] = LONG(
-                    (5 * ULONG(p[3 * i]) + 9 * ULONG(p[3 * i + 1]) + 2 * ULONG(p[3 * i + 2])) >> 4);
+                gray[i] = LONG(GrayOfBytes(p[3 * i], p[3 * i + 1], p[3 * i + 2]));
             }
             return;
         }
@@ -152,11 +149,11 @@ BOOL OrderedB(PDEV* pdev) {
 
 RowMethod RowMethodOf(DWORD halftoneMode) {
     switch (halftoneMode) {
-    case 2:
+    case HALFTONE_MODE_ORDERED_A:
         return OrderedA;
-    case 3:
+    case HALFTONE_MODE_ORDERED_B:
         return OrderedB;
-    case 4:
+    case HALFTONE_MODE_ACCUMULATE:
         return HalftoneRowAccumulate;
     default:
         return HalftoneRowThreshold;
@@ -189,20 +186,20 @@ void WritePlacement(PDEV* pdev, const Rect& r, const POINTL& origin, LONG ox, LO
     const LONG y = origin.y + r.Top;
     switch (pdev->SettingsPtr->Private.Rotation) {
     case 1:
-        WriteOutput(pdev, "\x1BR3", 3);
-        WriteCommand(pdev, "\x1B@%04d,%04d", int(ph - y + oy), int(x));
+        WriteRotation(pdev, 3);
+        WriteBlockPosition(pdev, ph - y + oy, x);
         return;
     case 2:
-        WriteOutput(pdev, "\x1BR2", 3);
-        WriteCommand(pdev, "\x1B@%04d,%04d", int(pw - x + ox), int(ph - y));
+        WriteRotation(pdev, 2);
+        WriteBlockPosition(pdev, pw - x + ox, ph - y);
         return;
     case 3:
-        WriteOutput(pdev, "\x1BR1", 3);
-        WriteCommand(pdev, "\x1B@%04d,%04d", int(y + oy), int(pw - x));
+        WriteRotation(pdev, 1);
+        WriteBlockPosition(pdev, y + oy, pw - x);
         return;
     default:
-        WriteOutput(pdev, "\x1BR0", 3);
-        WriteCommand(pdev, "\x1B@%04d,%04d", int(x + ox), int(y));
+        WriteRotation(pdev, 0);
+        WriteBlockPosition(pdev, x + ox, y);
         return;
     }
 }
@@ -238,7 +235,7 @@ void EncodeBand(PDEV* pdev) {
         return;
     }
     const PRIVDEVMODE& p = pdev->SettingsPtr->Private;
-    const LONG f = LONG(GetResolution(p.ResolutionIndex).DpiX * kCardLongSide / 254);
+    const LONG f = LONG(GetResolution(p.ResolutionIndex).DpiX * CARD_LONG_SIDE / 254);
     LONG ox = (f - pdev->Geometry.PaperWidthDots) / 2;
     LONG oy = (f - pdev->Geometry.PaperHeightDots) / 2;
     ox = ox < 0 ? 0 : ox;
@@ -268,10 +265,7 @@ void EncodeBand(PDEV* pdev) {
         pdev->RowPixels = width;
         pdev->RowBytes = (width + 7) / 8;
         WritePlacement(pdev, mapped, origin, ox, oy);
-        WriteCommand(pdev,
-                     "\x1B"
-                     "f%03d,%03d",
-                     int(pdev->RowBytes), int(groups));
+        WriteBlockSize(pdev, pdev->RowBytes, groups);
         for (LONG y = mapped.Top; y <= mapped.Bottom; ++y) {
             FillGrayRow(band, y, mapped.Left, width, pdev->GrayRow);
             halftoneRow(pdev);

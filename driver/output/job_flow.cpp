@@ -146,17 +146,3 @@ extern "C" BOOL APIENTRY DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
     }
     return TRUE;
 }
-
-extern "C" BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
-    auto* old = reinterpret_cast<PDEV*>(dhpdevOld);
-    if (!ValidatePdev(old) || !ValidatePdev(reinterpret_cast<PDEV*>(dhpdevNew))) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (old->JobStatus & JOB_PAGE_OPEN) {
-        FinishPage(old);
-    }
-    old->JobStatus &= ~JOB_HEADER_WRITTEN;
-    FlushOutputBuffer(old);
-    return TRUE;
-}

@@ -1,4 +1,5 @@
-// Formatting of printer commands and the job header, page header and page trailer.
+// Formatting of printer commands: the job header, page header and page trailer, and the
+// raster block commands.
 #include "output/printer_commands.h"
 
 #include <cstdarg>
@@ -83,4 +84,19 @@ void WritePageHeader(PDEV* pdev) {
 BOOL WritePageTrailer(PDEV* pdev) {
     WriteCommand(pdev, "\x1BN%04d", int(pdev->CopyCount));
     return WriteByte(pdev, kEndOfText);
+}
+
+BOOL WriteRotation(PDEV* pdev, int turns) {
+    return WriteCommand(pdev, "\x1BR%d", turns);
+}
+
+BOOL WriteBlockPosition(PDEV* pdev, LONG first, LONG second) {
+    return WriteCommand(pdev, "\x1B@%04d,%04d", int(first), int(second));
+}
+
+BOOL WriteBlockSize(PDEV* pdev, LONG rowBytes, LONG groups) {
+    return WriteCommand(pdev,
+                        "\x1B"
+                        "f%03d,%03d",
+                        int(rowBytes), int(groups));
 }

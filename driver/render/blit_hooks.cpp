@@ -33,7 +33,7 @@ ULONG StretchMode(const PDEV* pdev, SURFOBJ* source, XLATEOBJ* pxlo, ULONG calle
     if (pdev->RenderFlags & RENDER_INK_COLORONCOLOR) {
         return COLORONCOLOR;
     }
-    if (pdev->SurfaceMode >= 2) {
+    if (pdev->SurfaceMode >= SURFACE_MODE_RGB24) {
         return callerMode;
     }
     if (IsBlackAndWhiteSource(source, pxlo) && callerMode != HALFTONE) {
@@ -199,7 +199,7 @@ extern "C" BOOL APIENTRY DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ*
         mode = HALFTONE;
     } else if (pdev->RenderFlags & RENDER_INK_COLORONCOLOR) {
         mode = COLORONCOLOR;
-    } else if (pdev->SurfaceMode >= 2 || IsBlackAndWhiteSource(psoSrc, pxlo)) {
+    } else if (pdev->SurfaceMode >= SURFACE_MODE_RGB24 || IsBlackAndWhiteSource(psoSrc, pxlo)) {
         return EngCopyBits(frame.Target, psoSrc, pco, pxlo, prclDest, pptlSrc);
     } else {
         mode = HALFTONE;

@@ -32,10 +32,10 @@ BRUSHOBJ* MakeLineBrush(PDEV* pdev, BRUSHOBJ* brush, BRUSHOBJ* storage);
 void FillBandPattern(SURFOBJ* band, LONG left, LONG top, LONG right, LONG bottom, ULONG gray);
 
 inline bool IsOneBitBand(const PDEV* pdev) {
-    return pdev->SurfaceMode == 0;
+    return pdev->SurfaceMode == SURFACE_MODE_1BPP;
 }
 inline bool IsGrayBand(const PDEV* pdev) {
-    return pdev->SurfaceMode == 1;
+    return pdev->SurfaceMode == SURFACE_MODE_GRAY8;
 }
 
 // Examines a string's glyphs for the drawn-region list (see the text hook).

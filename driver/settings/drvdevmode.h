@@ -67,6 +67,19 @@ constexpr SIZE_T SETTINGS_EXCHANGED_SIZE = 388; // public part and driver-extra 
 constexpr SIZE_T SETTINGS_TAIL_OFFSET = 388;
 constexpr SIZE_T SETTINGS_TAIL_SIZE = 160;
 
+// ColorMode: one-bit, eight-bit gray or 24-bit rendering; the two 24-bit modes differ in what
+// the public record reports (monochrome or colour), and 2 is never taken from a caller.
+constexpr DWORD COLOR_MODE_1BPP = 0;
+constexpr DWORD COLOR_MODE_GRAY8 = 1;
+constexpr DWORD COLOR_MODE_24BIT_MONOCHROME = 2;
+constexpr DWORD COLOR_MODE_24BIT_COLOR = 3;
+
+// HalftoneMode: the band encoder's halftoning method; any other value acts as threshold.
+constexpr DWORD HALFTONE_MODE_THRESHOLD = 1;
+constexpr DWORD HALFTONE_MODE_ORDERED_A = 2;
+constexpr DWORD HALFTONE_MODE_ORDERED_B = 3;
+constexpr DWORD HALFTONE_MODE_ACCUMULATE = 4;
+
 // Stored per printer; holds bytes 388..547 of the record.
 #define SETTINGS_TAIL_VALUE_NAME u"Private Veldric KT737 DevMode"
 

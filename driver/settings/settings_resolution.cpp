@@ -155,15 +155,16 @@ void MergePrivateFields(DRVDEVMODE* settings, const CallerRecord& caller, DWORD 
     PRIVDEVMODE& p = settings->Private;
     auto flag = [](DWORD v) { return AtMost(v, 1); };
     MergePrintProcessorFields(settings, caller, fields, printer, printerName);
-    TakePrivate(caller, PRIVATE_OFFSET(ColorMode), &p.ColorMode,
-                [](DWORD v) { return v == 0 || v == 1 || v == 3; });
+    TakePrivate(caller, PRIVATE_OFFSET(ColorMode), &p.ColorMode, [](DWORD v) {
+        return v == COLOR_MODE_1BPP || v == COLOR_MODE_GRAY8 || v == COLOR_MODE_24BIT_COLOR;
+    });
     TakePrivate(caller, PRIVATE_OFFSET(MonoVariant), &p.MonoVariant, flag);
     SHORT color;
     if ((fields & DM_COLOR) && ReadCaller(caller, offsetof(DEVMODEW, dmColor), &color)) {
         if (color == DMCOLOR_MONOCHROME) {
-            p.ColorMode = p.MonoVariant != 0 ? 1 : 0;
+            p.ColorMode = p.MonoVariant != 0 ? COLOR_MODE_GRAY8 : COLOR_MODE_1BPP;
         } else if (color == DMCOLOR_COLOR) {
-            p.ColorMode = 3;
+            p.ColorMode = COLOR_MODE_24BIT_COLOR;
         }
     }
     TakePrivate(caller, PRIVATE_OFFSET(PatternSource), &p.PatternSource,
@@ -178,9 +179,10 @@ void MergePrivateFields(DRVDEVMODE* settings, const CallerRecord& caller, DWORD 
         p.ColorAdjustment = adjustment;
     }
     TakePrivate(caller, PRIVATE_OFFSET(LandscapeRotation), &p.LandscapeRotation, flag);
-    if (p.ColorMode == 0) {
+    if (p.ColorMode == COLOR_MODE_1BPP) {
         TakePrivate(caller, PRIVATE_OFFSET(MonoOption), &p.MonoOption, flag);
-    } else if (p.ColorMode == 2 || p.ColorMode == 3) {
+    } else if (p.ColorMode == COLOR_MODE_24BIT_MONOCHROME ||
+               p.ColorMode == COLOR_MODE_24BIT_COLOR) {
         TakePrivate(caller, PRIVATE_OFFSET(ColorOption), &p.ColorOption, flag);
     }
     TakePrivate(caller, PRIVATE_OFFSET(DrawOption), &p.DrawOption,
@@ -218,11 +220,11 @@ void KeepRotationConsistent(DRVDEVMODE* settings) {
     GetFormTableSize(settings, FormIndexOrCard(p.PaperSize), &width, &length);
     DWORD horizontal = p.Orientation == DMORIENT_PORTRAIT ? width : length;
     DWORD vertical = p.Orientation == DMORIENT_PORTRAIT ? length : width;
-    if (horizontal == 856 && vertical != 856) {
+    if (horizontal == CARD_LONG_SIDE && vertical != CARD_LONG_SIDE) {
         if (p.Rotation != 0 && p.Rotation != 2) {
             p.Rotation = 0;
         }
-    } else if (horizontal != 856) {
+    } else if (horizontal != CARD_LONG_SIDE) {
         if (p.Rotation != 1 && p.Rotation != 3) {
             p.Rotation = 1;
         }
@@ -358,7 +360,7 @@ void BuildPublicFields(DRVDEVMODE* settings, LPCWSTR printerName) {
     ResolutionEntry resolution = GetResolution(p.ResolutionIndex);
     dm.dmPrintQuality = SHORT(resolution.DpiX);
     dm.dmYResolution = SHORT(resolution.DpiY);
-    dm.dmColor = p.ColorMode == 3 ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
+    dm.dmColor = p.ColorMode == COLOR_MODE_24BIT_COLOR ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
     dm.dmDuplex = DMDUP_SIMPLEX;
     dm.dmTTOption = DMTT_BITMAP;
     dm.dmMediaType = 1; // the public part always reports plain paper

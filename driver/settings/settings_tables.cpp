@@ -17,7 +17,7 @@ struct FormEntry {
 constexpr FormEntry kForms[FORM_COUNT] = {
     {FORM_CODE_USER,
      u"\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000", 0, 0},
-    {FORM_CODE_CARD, u"ＪＩＳカード\u3000( 54 x  85.6 mm)", 540, 856},
+    {FORM_CODE_CARD, u"ＪＩＳカード\u3000( 54 x  85.6 mm)", CARD_SHORT_SIDE, CARD_LONG_SIDE},
 };
 
 struct NamedCode {

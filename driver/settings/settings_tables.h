@@ -14,11 +14,16 @@ constexpr int HALFTONE_PATTERN_ENTRIES = 5;
 constexpr DWORD COPIES_LIMIT = 9999;
 constexpr int FORM_NAME_CHARS = 64; // names hold at most 63 characters
 
+// The card's sides, 0.1 mm (85.6 x 54 mm): the forms, the default user-defined form, the
+// rotation check and the printer's square frame are measured by them.
+constexpr DWORD CARD_LONG_SIDE = 856;
+constexpr DWORD CARD_SHORT_SIDE = 540;
+
 // User-defined size bounds, 0.1 mm: only 85.6 x 54 mm is accepted.
-constexpr DWORD USER_WIDTH_MIN = 856;
-constexpr DWORD USER_WIDTH_MAX = 856;
-constexpr DWORD USER_LENGTH_MIN = 540;
-constexpr DWORD USER_LENGTH_MAX = 540;
+constexpr DWORD USER_WIDTH_MIN = CARD_LONG_SIDE;
+constexpr DWORD USER_WIDTH_MAX = CARD_LONG_SIDE;
+constexpr DWORD USER_LENGTH_MIN = CARD_SHORT_SIDE;
+constexpr DWORD USER_LENGTH_MAX = CARD_SHORT_SIDE;
 
 // Routing codes: 2 hands the feature to the print processor.
 constexpr DWORD ROUTING_DRIVER = 1;

@@ -23,10 +23,10 @@ std::int64_t AlignedRow(const PDEV* pdev, LONG extent, LONG ways) {
     std::int64_t align = pdev->Plan.RowAlign > 0 ? pdev->Plan.RowAlign : 1;
     std::int64_t row;
     switch (pdev->SurfaceMode) {
-    case 0:
+    case SURFACE_MODE_1BPP:
         row = Align(CeilDiv(extent, ways), 8 * align);
         break;
-    case 1:
+    case SURFACE_MODE_GRAY8:
         row = Align(CeilDiv(extent, ways), align);
         break;
     default:
@@ -40,12 +40,12 @@ std::int64_t AlignedRow(const PDEV* pdev, LONG extent, LONG ways) {
 
 LONG BandWidthFor(const PDEV* pdev, LONG extent, LONG ways) {
     std::int64_t row = AlignedRow(pdev, extent, ways);
-    return LONG(pdev->SurfaceMode >= 2 ? row / 3 : row);
+    return LONG(pdev->SurfaceMode >= SURFACE_MODE_RGB24 ? row / 3 : row);
 }
 
 LONG BandStrideFor(const PDEV* pdev, LONG extent, LONG ways) {
     std::int64_t row = AlignedRow(pdev, extent, ways);
-    return LONG(pdev->SurfaceMode == 0 ? row / 8 : row);
+    return LONG(pdev->SurfaceMode == SURFACE_MODE_1BPP ? row / 8 : row);
 }
 
 LONG BandHeightFor(const PDEV* pdev, LONG extent, LONG ways) {
@@ -59,9 +59,9 @@ LONG BandHeightFor(const PDEV* pdev, LONG extent, LONG ways) {
 
 LONG PixelsPerScanLine(const PDEV* pdev, LONG stride) {
     switch (pdev->SurfaceMode) {
-    case 0:
+    case SURFACE_MODE_1BPP:
         return std::int64_t(stride) * 8 <= kLargest ? stride * 8 : 0;
-    case 1:
+    case SURFACE_MODE_GRAY8:
         return stride;
     default:
         return stride / 3;

@@ -21,7 +21,9 @@ constexpr DWORD kInitialDrawnRects = 128;
 constexpr DWORD kWorkAreaUnit = 0x10000;
 
 ULONG BitmapFormat(const PDEV* pdev) {
-    return pdev->SurfaceMode == 0 ? BMF_1BPP : pdev->SurfaceMode == 1 ? BMF_8BPP : BMF_24BPP;
+    return pdev->SurfaceMode == SURFACE_MODE_1BPP    ? BMF_1BPP
+           : pdev->SurfaceMode == SURFACE_MODE_GRAY8 ? BMF_8BPP
+                                                     : BMF_24BPP;
 }
 
 void ReleaseBandBitmap(PDEV* pdev) {
@@ -228,7 +230,9 @@ void EraseBand(SURFOBJ* pso) {
     }
     if (pdev->BandSurfObj != nullptr) {
         // White: the palette's 0xFFFFFF in one-bit mode, the top of the gray ramp in eight-bit.
-        ULONG white = pdev->SurfaceMode == 0 ? 1 : pdev->SurfaceMode == 1 ? 0xFF : 0xFFFFFFFF;
+        ULONG white = pdev->SurfaceMode == SURFACE_MODE_1BPP    ? 1
+                      : pdev->SurfaceMode == SURFACE_MODE_GRAY8 ? 0xFF
+                                                                : 0xFFFFFFFF;
         EngEraseSurface(pdev->BandSurfObj, &pdev->Band.EraseRect, white);
     }
     if ((pdev->RenderFlags & RENDER_TRACK_DRAWN) && pdev->DrawnRects != nullptr) {

@@ -2,6 +2,7 @@
 // the drawing calls an application makes.
 #include "gdi/device_context.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <string>
@@ -213,6 +214,7 @@ void device_context::fill_rect(const RECTL& rect, ULONG rgb) {
     require_page("fill_rect");
     detail::page_call call = new_call("fill_rect");
     call.op = detail::blt_op{rect, std::nullopt, std::nullopt, ROP4_PATCOPY, rgb};
+    call.bounds = rect;
     submit(std::move(call));
 }
 
@@ -220,6 +222,7 @@ void device_context::paint(const engine::region& area, ULONG rgb, MIX mix) {
     require_page("paint");
     detail::page_call call = new_call("paint");
     call.op = detail::paint_op{area, rgb, mix};
+    call.bounds = area.bounds();
     submit(std::move(call));
 }
 
@@ -239,6 +242,7 @@ void device_context::bit_blt(const RECTL& target, std::optional<bitmap_ref> sour
         op.mask = detail::make_source("bit_blt", mask->bitmap, mask->origin, true);
     }
     call.op = std::move(op);
+    call.bounds = target;
     submit(std::move(call));
 }
 
@@ -247,6 +251,7 @@ void device_context::copy_bits(const RECTL& dest, bitmap_ref source) {
     detail::page_call call = new_call("copy_bits");
     call.op = detail::copy_op{
         dest, detail::make_source("copy_bits", source.bitmap, source.origin, false)};
+    call.bounds = dest;
     submit(std::move(call));
 }
 
@@ -254,6 +259,9 @@ void device_context::line(LONG x1, LONG y1, LONG x2, LONG y2, ULONG rgb, MIX mix
     require_page("line");
     detail::page_call call = new_call("line");
     call.op = detail::line_op{POINTL{x1, y1}, POINTL{x2, y2}, rgb, mix};
+    // Both end points are inside the bounds.
+    call.bounds =
+        RECTL{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1};
     submit(std::move(call));
 }
 

@@ -87,12 +87,30 @@ LONG clamp_long(std::int64_t v) {
                                                       std::numeric_limits<LONG>::max()));
 }
 
+// The whole pixels below and above a value in 28.4 units.
+std::int64_t floor_pixel(std::int64_t fix) {
+    return fix >= 0 ? fix / 16 : -((-fix + 15) / 16);
+}
+
+std::int64_t ceil_pixel(std::int64_t fix) {
+    return fix >= 0 ? (fix + 15) / 16 : -(-fix / 16);
+}
+
+// The pixels the parallelogram of three corners (and the fourth they imply) can touch.
+RECTL parallelogram_bounds(const std::array<POINTFIX, 3>& c) {
+    const std::int64_t xs[] = {c[0].x, c[1].x, c[2].x, std::int64_t{c[1].x} + c[2].x - c[0].x};
+    const std::int64_t ys[] = {c[0].y, c[1].y, c[2].y, std::int64_t{c[1].y} + c[2].y - c[0].y};
+    const auto [x0, x1] = std::minmax_element(std::begin(xs), std::end(xs));
+    const auto [y0, y1] = std::minmax_element(std::begin(ys), std::end(ys));
+    return RECTL{static_cast<LONG>(floor_pixel(*x0)), static_cast<LONG>(floor_pixel(*y0)),
+                 static_cast<LONG>(ceil_pixel(*x1)), static_cast<LONG>(ceil_pixel(*y1))};
+}
+
 // The pixels within margin whole pixels of a box in 28.4 units.
 RECTL grown_pixels(const engine::fix_rect& box, std::int64_t margin) {
-    const auto floor16 = [](std::int64_t v) { return v >= 0 ? v / 16 : -((-v + 15) / 16); };
-    const auto ceil16 = [](std::int64_t v) { return v >= 0 ? (v + 15) / 16 : -(-v / 16); };
-    return RECTL{clamp_long(floor16(box.left) - margin), clamp_long(floor16(box.top) - margin),
-                 clamp_long(ceil16(box.right) + margin), clamp_long(ceil16(box.bottom) + margin)};
+    return RECTL{
+        clamp_long(floor_pixel(box.left) - margin), clamp_long(floor_pixel(box.top) - margin),
+        clamp_long(ceil_pixel(box.right) + margin), clamp_long(ceil_pixel(box.bottom) + margin)};
 }
 
 // How far outside its points a stroke can reach, in whole pixels: half the width to a miter
@@ -165,6 +183,7 @@ void device_context::stretch_blt(const RECTL& dest, bitmap_area source, ULONG mo
     detail::page_call call = new_call("stretch_blt");
     call.op =
         detail::stretch_op{dest, source_of("stretch_blt", source), source.rect, mode, adjustment};
+    call.bounds = engine::ordered(dest);
     if (has_area(dest) && has_area(source.rect)) {
         submit(std::move(call));
     }
@@ -180,6 +199,7 @@ void device_context::plg_blt(const std::array<POINTFIX, 3>& corners, bitmap_area
                              source.rect,
                              mode,
                              adjustment};
+    call.bounds = parallelogram_bounds(corners);
     if (has_area(source.rect)) {
         submit(std::move(call));
     }
@@ -212,6 +232,7 @@ void device_context::alpha_blend(const RECTL& dest, bitmap_area source, BYTE con
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, constant_alpha,
                               per_pixel_alpha ? AC_SRC_ALPHA : BYTE{0}};
     call.op = detail::alpha_op{dest, std::move(image), source.rect, blend};
+    call.bounds = dest;
     if (has_area(dest) && has_area(source.rect)) {
         submit(std::move(call));
     }
@@ -225,6 +246,7 @@ void device_context::transparent_blt(const RECTL& dest, bitmap_area source,
     check_inside("transparent_blt", source);
     detail::page_call call = new_call("transparent_blt");
     call.op = detail::transparent_op{dest, std::move(image), source.rect, transparent_index};
+    call.bounds = engine::ordered(dest);
     if (has_area(dest) && has_area(source.rect)) {
         submit(std::move(call));
     }
@@ -248,6 +270,7 @@ void device_context::submit_gradient(const char* name, std::span<const gradient_
         return;
     }
     detail::page_call call = new_call(name);
+    call.bounds = op.extents;
     call.op = std::move(op);
     submit(std::move(call));
 }
@@ -320,8 +343,8 @@ void device_context::submit_path(const char* name, const path& shape, detail::pa
                               .fill_rgb = fill_rgb,
                               .rule = rule,
                               .stroke_rgb = stroke_rgb,
-                              .line = line,
-                              .bounds = grown_pixels(*box, margin)};
+                              .line = line};
+    call.bounds = grown_pixels(*box, margin);
     submit(std::move(call));
 }
 
@@ -387,8 +410,8 @@ text_face device_context::submit_text(const char* name, LONG x, LONG y, const fo
                               .background = background,
                               .underline = font.underline,
                               .strike_out = font.strike_out,
-                              .delivery = delivery,
-                              .bounds = bounds};
+                              .delivery = delivery};
+    call.bounds = bounds;
     submit(std::move(call));
     return face;
 }

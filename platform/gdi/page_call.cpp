@@ -23,9 +23,7 @@ void out_of_memory(const char* call, const char* what) {
 }
 
 region band_area(const page_call& call, const band_frame& band) {
-    const RECTL on_page{band.origin.x, band.origin.y, band.origin.x + band.size.cx,
-                        band.origin.y + band.size.cy};
-    region area(on_page);
+    region area(band.on_page());
     return call.clip ? area.intersected(*call.clip) : area;
 }
 
@@ -143,27 +141,10 @@ void play_op(const page_call& call, const blt_op& op, const device_instance& ins
         brush = solid_brush(call.name, *op.brush_rgb, instance);
     }
     POINTL brush_origin = call.brush_origin;
-
-    SURFOBJ* pso_source = source ? source->get() : nullptr;
-    SURFOBJ* pso_mask = mask ? mask->get() : nullptr;
-    XLATEOBJ* pxlo = xlate ? &xlate->xo : nullptr;
-    POINTL* pptl_source = source ? &source_point : nullptr;
-    POINTL* pptl_mask = mask ? &mask_point : nullptr;
-    BRUSHOBJ* pbo = brush ? &brush->bo : nullptr;
-    SetLastError(ERROR_SUCCESS);
-    if (instance.hooks_call(HOOK_BITBLT)) {
-        const auto hook =
-            instance.required_hook<PFN_DrvBitBlt>(INDEX_DrvBitBlt, "DrvBitBlt", call.name);
-        check(call,
-              hook(instance.surfobj(), pso_source, pso_mask, &placed->clip->co, pxlo,
-                   &placed->target, pptl_source, pptl_mask, pbo, &brush_origin, op.rop4),
-              "DrvBitBlt");
-    } else {
-        check(call,
-              EngBitBlt(instance.surfobj(), pso_source, pso_mask, &placed->clip->co, pxlo,
-                        &placed->target, pptl_source, pptl_mask, pbo, &brush_origin, op.rop4),
-              "EngBitBlt");
-    }
+    send(call, instance, bit_blt_route, source ? source->get() : nullptr,
+         mask ? mask->get() : nullptr, &placed->clip->co, xlate ? &xlate->xo : nullptr,
+         &placed->target, source ? &source_point : nullptr, mask ? &mask_point : nullptr,
+         brush ? &brush->bo : nullptr, &brush_origin, op.rop4);
 }
 
 void play_op(const page_call& call, const copy_op& op, const device_instance& instance,
@@ -175,20 +156,8 @@ void play_op(const page_call& call, const copy_op& op, const device_instance& in
     const locked_surface source(op.source.read());
     object_ptr<engine::xlate_object> xlate = translation(call.name, op.source, instance);
     POINTL source_point = shifted(op.source.origin, placed->shift);
-    SetLastError(ERROR_SUCCESS);
-    if (instance.hooks_call(HOOK_COPYBITS)) {
-        const auto hook =
-            instance.required_hook<PFN_DrvCopyBits>(INDEX_DrvCopyBits, "DrvCopyBits", call.name);
-        check(call,
-              hook(instance.surfobj(), source.get(), &placed->clip->co, &xlate->xo, &placed->target,
-                   &source_point),
-              "DrvCopyBits");
-    } else {
-        check(call,
-              EngCopyBits(instance.surfobj(), source.get(), &placed->clip->co, &xlate->xo,
-                          &placed->target, &source_point),
-              "EngCopyBits");
-    }
+    send(call, instance, copy_bits_route, source.get(), &placed->clip->co, &xlate->xo,
+         &placed->target, &source_point);
 }
 
 void play_op(const page_call& call, const paint_op& op, const device_instance& instance,
@@ -205,47 +174,21 @@ void play_op(const page_call& call, const paint_op& op, const device_instance& i
     }
     object_ptr<engine::brush_object> brush = solid_brush(call.name, op.rgb, instance);
     POINTL brush_origin = call.brush_origin;
-    SetLastError(ERROR_SUCCESS);
-    if (instance.hooks_call(HOOK_PAINT)) {
-        const auto hook =
-            instance.required_hook<PFN_DrvPaint>(INDEX_DrvPaint, "DrvPaint", call.name);
-        check(call, hook(instance.surfobj(), &clip->co, &brush->bo, &brush_origin, op.mix),
-              "DrvPaint");
-    } else {
-        check(call, EngPaint(instance.surfobj(), &clip->co, &brush->bo, &brush_origin, op.mix),
-              "EngPaint");
-    }
+    send(call, instance, paint_route, &clip->co, &brush->bo, &brush_origin, op.mix);
 }
 
 void play_op(const page_call& call, const line_op& op, const device_instance& instance,
              const band_frame& band) {
-    // Both end points are inside the bounds.
-    const RECTL bounds{std::min(op.from.x, op.to.x), std::min(op.from.y, op.to.y),
-                       std::max(op.from.x, op.to.x) + 1, std::max(op.from.y, op.to.y) + 1};
-    const region visible = band_area(call, band).intersected(bounds);
+    const region visible = band_area(call, band).intersected(call.bounds);
     if (visible.empty()) {
         return;
     }
-    object_ptr<engine::clip_object> clip = band_clip(call.name, visible, bounds, band);
+    object_ptr<engine::clip_object> clip = band_clip(call.name, visible, call.bounds, band);
     object_ptr<engine::brush_object> brush = solid_brush(call.name, op.rgb, instance);
-    RECTL band_bounds = to_band(bounds, band);
-    const LONG x1 = op.from.x - band.origin.x;
-    const LONG y1 = op.from.y - band.origin.y;
-    const LONG x2 = op.to.x - band.origin.x;
-    const LONG y2 = op.to.y - band.origin.y;
-    SetLastError(ERROR_SUCCESS);
-    if (instance.hooks_call(HOOK_LINETO)) {
-        const auto hook =
-            instance.required_hook<PFN_DrvLineTo>(INDEX_DrvLineTo, "DrvLineTo", call.name);
-        check(call,
-              hook(instance.surfobj(), &clip->co, &brush->bo, x1, y1, x2, y2, &band_bounds, op.mix),
-              "DrvLineTo");
-    } else {
-        check(call,
-              EngLineTo(instance.surfobj(), &clip->co, &brush->bo, x1, y1, x2, y2, &band_bounds,
-                        op.mix),
-              "EngLineTo");
-    }
+    RECTL band_bounds = to_band(call.bounds, band);
+    send(call, instance, line_to_route, &clip->co, &brush->bo, op.from.x - band.origin.x,
+         op.from.y - band.origin.y, op.to.x - band.origin.x, op.to.y - band.origin.y, &band_bounds,
+         op.mix);
 }
 
 // A copy of a bitmap's pixels in a new top-down bitmap of the same size and format.
@@ -311,6 +254,9 @@ void keep_sources(page_call& call) {
 }
 
 void play(const page_call& call, const device_instance& instance, const band_frame& band) {
+    if (engine::is_empty(engine::intersect(call.bounds, band.on_page()))) {
+        return;
+    }
     std::visit([&](const auto& op) { play_op(call, op, instance, band); }, call.op);
 }
 

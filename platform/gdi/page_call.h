@@ -110,7 +110,6 @@ struct path_op {
     fill_mode rule;
     ULONG stroke_rgb;
     gdi::pen line;
-    RECTL bounds; // the pixels the drawing can touch, on the page
 };
 
 struct text_op {
@@ -122,7 +121,6 @@ struct text_op {
     bool underline;
     bool strike_out;
     engine::glyph_delivery delivery;
-    RECTL bounds; // the background box, the glyphs' ink and the bars, on the page
 };
 
 struct page_call {
@@ -132,6 +130,9 @@ struct page_call {
         op;
     std::optional<engine::region> clip; // the context's clip region when the call was made
     POINTL brush_origin;
+    // Every pixel the call can touch, on the page (for text: the background box, the glyphs'
+    // ink and the bars); a band it misses does not play it.
+    RECTL bounds{0, 0, 0, 0};
 };
 
 // Where calls land: the page position of the band's top-left pixel and the size of the surface
@@ -139,6 +140,10 @@ struct page_call {
 struct band_frame {
     POINTL origin;
     SIZEL size;
+
+    RECTL on_page() const {
+        return RECTL{origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
+    }
 };
 
 // A source for a call; throws gdi_error naming the call when the handle is not an engine bitmap,
@@ -152,8 +157,9 @@ constexpr ULONG glyph_batch_size = 16;
 // application has drawn into or deleted them.
 void keep_sources(page_call& call);
 // Builds the call's DDI objects for the band and sends it to the driver's hook when the
-// surface's hook flags name it, else to the engine. A call that lies outside the band is
-// skipped. Throws gdi_error when the hook or the engine answers FALSE.
+// surface's hook flags name it, else to the engine. A call whose bounds miss the band, or
+// that draws nothing visible in it, is skipped. Throws gdi_error when the hook or the engine
+// answers FALSE.
 void play(const page_call& call, const device_instance& instance, const band_frame& band);
 
 } // namespace detail

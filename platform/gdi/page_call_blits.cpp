@@ -37,23 +37,6 @@ bool has_area(const RECTL& dest, const RECTL& source) {
     return !engine::is_empty(engine::ordered(dest)) && !engine::is_empty(engine::ordered(source));
 }
 
-LONG floor_pixel(std::int64_t fix) {
-    return static_cast<LONG>(fix >= 0 ? fix / 16 : -((-fix + 15) / 16));
-}
-
-LONG ceil_pixel(std::int64_t fix) {
-    return static_cast<LONG>(fix >= 0 ? (fix + 15) / 16 : -(-fix / 16));
-}
-
-// The pixels the parallelogram of three corners (and the fourth they imply) can touch.
-RECTL parallelogram_bounds(const POINTFIX (&c)[3]) {
-    const std::int64_t xs[] = {c[0].x, c[1].x, c[2].x, std::int64_t{c[1].x} + c[2].x - c[0].x};
-    const std::int64_t ys[] = {c[0].y, c[1].y, c[2].y, std::int64_t{c[1].y} + c[2].y - c[0].y};
-    const auto [x0, x1] = std::minmax_element(std::begin(xs), std::end(xs));
-    const auto [y0, y1] = std::minmax_element(std::begin(ys), std::end(ys));
-    return RECTL{floor_pixel(*x0), floor_pixel(*y0), ceil_pixel(*x1), ceil_pixel(*y1)};
-}
-
 // From RGB to the device's palette; the identity when the device has none.
 object_ptr<engine::xlate_object> rgb_translation(const char* call,
                                                  const device_instance& instance) {
@@ -74,8 +57,7 @@ void play_op(const page_call& call, const stretch_op& op, const device_instance&
     if (!has_area(op.dest, op.source_rect)) {
         return;
     }
-    std::optional<object_ptr<engine::clip_object>> clip =
-        clip_within(call, engine::ordered(op.dest), band);
+    std::optional<object_ptr<engine::clip_object>> clip = clip_within(call, call.bounds, band);
     if (!clip) {
         return;
     }
@@ -84,22 +66,8 @@ void play_op(const page_call& call, const stretch_op& op, const device_instance&
     RECTL dest = to_band(op.dest, band);
     RECTL from = op.source_rect;
     POINTL halftone_origin = call.brush_origin;
-    SetLastError(ERROR_SUCCESS);
-    if (instance.hooks_call(HOOK_STRETCHBLT)) {
-        const auto hook = instance.required_hook<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt,
-                                                                    "DrvStretchBlt", call.name);
-        check(call,
-              hook(instance.surfobj(), source.surface.get(), nullptr, &(*clip)->co,
-                   &source.xlate->xo, adjustment.get(), &halftone_origin, &dest, &from, nullptr,
-                   op.mode),
-              "DrvStretchBlt");
-    } else {
-        check(call,
-              EngStretchBlt(instance.surfobj(), source.surface.get(), nullptr, &(*clip)->co,
-                            &source.xlate->xo, adjustment.get(), &halftone_origin, &dest, &from,
-                            nullptr, op.mode),
-              "EngStretchBlt");
-    }
+    send(call, instance, stretch_blt_route, source.surface.get(), nullptr, &(*clip)->co,
+         &source.xlate->xo, adjustment.get(), &halftone_origin, &dest, &from, nullptr, op.mode);
 }
 
 void play_op(const page_call& call, const plg_op& op, const device_instance& instance,
@@ -107,8 +75,7 @@ void play_op(const page_call& call, const plg_op& op, const device_instance& ins
     if (engine::is_empty(engine::ordered(op.source_rect))) {
         return;
     }
-    std::optional<object_ptr<engine::clip_object>> clip =
-        clip_within(call, parallelogram_bounds(op.corners), band);
+    std::optional<object_ptr<engine::clip_object>> clip = clip_within(call, call.bounds, band);
     if (!clip) {
         return;
     }
@@ -118,22 +85,8 @@ void play_op(const page_call& call, const plg_op& op, const device_instance& ins
                            fix_to_band(op.corners[2], band)};
     RECTL from = op.source_rect;
     POINTL brush_origin = call.brush_origin;
-    SetLastError(ERROR_SUCCESS);
-    if (instance.hooks_call(HOOK_PLGBLT)) {
-        const auto hook =
-            instance.required_hook<PFN_DrvPlgBlt>(INDEX_DrvPlgBlt, "DrvPlgBlt", call.name);
-        check(call,
-              hook(instance.surfobj(), source.surface.get(), nullptr, &(*clip)->co,
-                   &source.xlate->xo, adjustment.get(), &brush_origin, corners, &from, nullptr,
-                   op.mode),
-              "DrvPlgBlt");
-    } else {
-        check(call,
-              EngPlgBlt(instance.surfobj(), source.surface.get(), nullptr, &(*clip)->co,
-                        &source.xlate->xo, adjustment.get(), &brush_origin, corners, &from, nullptr,
-                        op.mode),
-              "EngPlgBlt");
-    }
+    send(call, instance, plg_blt_route, source.surface.get(), nullptr, &(*clip)->co,
+         &source.xlate->xo, adjustment.get(), &brush_origin, corners, &from, nullptr, op.mode);
 }
 
 void play_op(const page_call& call, const alpha_op& op, const device_instance& instance,
@@ -141,7 +94,7 @@ void play_op(const page_call& call, const alpha_op& op, const device_instance& i
     if (!has_area(op.dest, op.source_rect)) {
         return;
     }
-    std::optional<object_ptr<engine::clip_object>> clip = clip_within(call, op.dest, band);
+    std::optional<object_ptr<engine::clip_object>> clip = clip_within(call, call.bounds, band);
     if (!clip) {
         return;
     }
@@ -149,20 +102,8 @@ void play_op(const page_call& call, const alpha_op& op, const device_instance& i
     RECTL dest = to_band(op.dest, band);
     RECTL from = op.source_rect;
     BLENDOBJ blend{op.blend};
-    SetLastError(ERROR_SUCCESS);
-    if (instance.hooks_call(HOOK_ALPHABLEND)) {
-        const auto hook = instance.required_hook<PFN_DrvAlphaBlend>(INDEX_DrvAlphaBlend,
-                                                                    "DrvAlphaBlend", call.name);
-        check(call,
-              hook(instance.surfobj(), source.surface.get(), &(*clip)->co, &source.xlate->xo, &dest,
-                   &from, &blend),
-              "DrvAlphaBlend");
-    } else {
-        check(call,
-              EngAlphaBlend(instance.surfobj(), source.surface.get(), &(*clip)->co,
-                            &source.xlate->xo, &dest, &from, &blend),
-              "EngAlphaBlend");
-    }
+    send(call, instance, alpha_blend_route, source.surface.get(), &(*clip)->co, &source.xlate->xo,
+         &dest, &from, &blend);
 }
 
 void play_op(const page_call& call, const transparent_op& op, const device_instance& instance,
@@ -170,28 +111,15 @@ void play_op(const page_call& call, const transparent_op& op, const device_insta
     if (!has_area(op.dest, op.source_rect)) {
         return;
     }
-    std::optional<object_ptr<engine::clip_object>> clip =
-        clip_within(call, engine::ordered(op.dest), band);
+    std::optional<object_ptr<engine::clip_object>> clip = clip_within(call, call.bounds, band);
     if (!clip) {
         return;
     }
     blit_source source(call.name, op.source, instance);
     RECTL dest = to_band(op.dest, band);
     RECTL from = op.source_rect;
-    SetLastError(ERROR_SUCCESS);
-    if (instance.hooks_call(HOOK_TRANSPARENTBLT)) {
-        const auto hook = instance.required_hook<PFN_DrvTransparentBlt>(
-            INDEX_DrvTransparentBlt, "DrvTransparentBlt", call.name);
-        check(call,
-              hook(instance.surfobj(), source.surface.get(), &(*clip)->co, &source.xlate->xo, &dest,
-                   &from, op.transparent, 0),
-              "DrvTransparentBlt");
-    } else {
-        check(call,
-              EngTransparentBlt(instance.surfobj(), source.surface.get(), &(*clip)->co,
-                                &source.xlate->xo, &dest, &from, op.transparent, 0),
-              "EngTransparentBlt");
-    }
+    send(call, instance, transparent_blt_route, source.surface.get(), &(*clip)->co,
+         &source.xlate->xo, &dest, &from, op.transparent, ULONG{0});
 }
 
 void play_op(const page_call& call, const gradient_op& op, const device_instance& instance,
@@ -201,7 +129,7 @@ void play_op(const page_call& call, const gradient_op& op, const device_instance
     if (meshes == 0) {
         return;
     }
-    std::optional<object_ptr<engine::clip_object>> clip = clip_within(call, op.extents, band);
+    std::optional<object_ptr<engine::clip_object>> clip = clip_within(call, call.bounds, band);
     if (!clip) {
         return;
     }
@@ -217,22 +145,9 @@ void play_op(const page_call& call, const gradient_op& op, const device_instance
     object_ptr<engine::xlate_object> xlate = rgb_translation(call.name, instance);
     RECTL extents = to_band(op.extents, band);
     POINTL dither_origin = call.brush_origin;
-    const auto vertex_count = static_cast<ULONG>(vertices.size());
-    const auto mesh_count = static_cast<ULONG>(meshes);
-    SetLastError(ERROR_SUCCESS);
-    if (instance.hooks_call(HOOK_GRADIENTFILL)) {
-        const auto hook = instance.required_hook<PFN_DrvGradientFill>(INDEX_DrvGradientFill,
-                                                                      "DrvGradientFill", call.name);
-        check(call,
-              hook(instance.surfobj(), &(*clip)->co, &xlate->xo, vertices.data(), vertex_count,
-                   mesh, mesh_count, &extents, &dither_origin, op.mode),
-              "DrvGradientFill");
-    } else {
-        check(call,
-              EngGradientFill(instance.surfobj(), &(*clip)->co, &xlate->xo, vertices.data(),
-                              vertex_count, mesh, mesh_count, &extents, &dither_origin, op.mode),
-              "EngGradientFill");
-    }
+    send(call, instance, gradient_fill_route, &(*clip)->co, &xlate->xo, vertices.data(),
+         static_cast<ULONG>(vertices.size()), mesh, static_cast<ULONG>(meshes), &extents,
+         &dither_origin, op.mode);
 }
 
 } // namespace kt739::gdi::detail

@@ -69,7 +69,7 @@ FLONG fill_options(fill_mode rule) {
 
 void play_op(const page_call& call, const path_op& op, const device_instance& instance,
              const band_frame& band) {
-    std::optional<object_ptr<engine::clip_object>> clip = clip_within(call, op.bounds, band);
+    std::optional<object_ptr<engine::clip_object>> clip = clip_within(call, call.bounds, band);
     if (!clip) {
         return;
     }
@@ -86,57 +86,21 @@ void play_op(const page_call& call, const path_op& op, const device_instance& in
         }
     }
     XFORMOBJ* pxo = xform ? &xform->xo : nullptr;
-    SetLastError(ERROR_SUCCESS);
     if (op.drawing == path_drawing::fill) {
         object_ptr<engine::brush_object> fill = solid_brush(call.name, op.fill_rgb, instance);
-        const FLONG options = fill_options(op.rule);
-        if (instance.hooks_call(HOOK_FILLPATH)) {
-            const auto hook = instance.required_hook<PFN_DrvFillPath>(INDEX_DrvFillPath,
-                                                                      "DrvFillPath", call.name);
-            check(call,
-                  hook(instance.surfobj(), &path->po, pco, &fill->bo, &brush_origin, MIX_COPYPEN,
-                       options),
-                  "DrvFillPath");
-        } else {
-            check(call,
-                  EngFillPath(instance.surfobj(), &path->po, pco, &fill->bo, &brush_origin,
-                              MIX_COPYPEN, options),
-                  "EngFillPath");
-        }
+        send(call, instance, fill_path_route, &path->po, pco, &fill->bo, &brush_origin, MIX_COPYPEN,
+             fill_options(op.rule));
         return;
     }
     object_ptr<engine::brush_object> stroke = solid_brush(call.name, op.stroke_rgb, instance);
     if (op.drawing == path_drawing::stroke) {
-        if (instance.hooks_call(HOOK_STROKEPATH)) {
-            const auto hook = instance.required_hook<PFN_DrvStrokePath>(INDEX_DrvStrokePath,
-                                                                        "DrvStrokePath", call.name);
-            check(call,
-                  hook(instance.surfobj(), &path->po, pco, pxo, &stroke->bo, &brush_origin, &line,
-                       MIX_COPYPEN),
-                  "DrvStrokePath");
-        } else {
-            check(call,
-                  EngStrokePath(instance.surfobj(), &path->po, pco, pxo, &stroke->bo, &brush_origin,
-                                &line, MIX_COPYPEN),
-                  "EngStrokePath");
-        }
+        send(call, instance, stroke_path_route, &path->po, pco, pxo, &stroke->bo, &brush_origin,
+             &line, MIX_COPYPEN);
         return;
     }
     object_ptr<engine::brush_object> fill = solid_brush(call.name, op.fill_rgb, instance);
-    const FLONG options = fill_options(op.rule);
-    if (instance.hooks_call(HOOK_STROKEANDFILLPATH)) {
-        const auto hook = instance.required_hook<PFN_DrvStrokeAndFillPath>(
-            INDEX_DrvStrokeAndFillPath, "DrvStrokeAndFillPath", call.name);
-        check(call,
-              hook(instance.surfobj(), &path->po, pco, pxo, &stroke->bo, &line, &fill->bo,
-                   &brush_origin, MIX_COPYPEN, options),
-              "DrvStrokeAndFillPath");
-    } else {
-        check(call,
-              EngStrokeAndFillPath(instance.surfobj(), &path->po, pco, pxo, &stroke->bo, &line,
-                                   &fill->bo, &brush_origin, MIX_COPYPEN, options),
-              "EngStrokeAndFillPath");
-    }
+    send(call, instance, stroke_and_fill_path_route, &path->po, pco, pxo, &stroke->bo, &line,
+         &fill->bo, &brush_origin, MIX_COPYPEN, fill_options(op.rule));
 }
 
 } // namespace kt739::gdi::detail

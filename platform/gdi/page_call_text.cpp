@@ -11,7 +11,7 @@ using engine::object_ptr;
 
 void play_op(const page_call& call, const text_op& op, const device_instance& instance,
              const band_frame& band) {
-    std::optional<object_ptr<engine::clip_object>> clip = clip_within(call, op.bounds, band);
+    std::optional<object_ptr<engine::clip_object>> clip = clip_within(call, call.bounds, band);
     if (!clip) {
         return;
     }
@@ -33,20 +33,8 @@ void play_op(const page_call& call, const text_op& op, const device_instance& in
     }
     BRUSHOBJ* pboOpaque = opaque ? &opaque->bo : nullptr;
     POINTL brush_origin = call.brush_origin;
-    SetLastError(ERROR_SUCCESS);
-    if (instance.hooks_call(HOOK_TEXTOUT)) {
-        const auto hook =
-            instance.required_hook<PFN_DrvTextOut>(INDEX_DrvTextOut, "DrvTextOut", call.name);
-        check(call,
-              hook(instance.surfobj(), &string->so, &op.font->fo, &(*clip)->co, bars.extra(),
-                   prclOpaque, &fore->bo, pboOpaque, &brush_origin, MIX_COPYPEN),
-              "DrvTextOut");
-    } else {
-        check(call,
-              EngTextOut(instance.surfobj(), &string->so, &op.font->fo, &(*clip)->co, bars.extra(),
-                         prclOpaque, &fore->bo, pboOpaque, &brush_origin, MIX_COPYPEN),
-              "EngTextOut");
-    }
+    send(call, instance, text_out_route, &string->so, &op.font->fo, &(*clip)->co, bars.extra(),
+         prclOpaque, &fore->bo, pboOpaque, &brush_origin, MIX_COPYPEN);
 }
 
 } // namespace kt739::gdi::detail

@@ -9,6 +9,7 @@
 #include "engine/rect_util.h"
 #include "engine/xlate_object.h"
 #include "gdi/device_instance.h"
+#include "gdi/hook_route.h"
 #include "gdi/page_call.h"
 
 namespace kt739::gdi::detail {
@@ -57,9 +58,6 @@ engine::object_ptr<engine::brush_object> solid_brush(const char* call, ULONG rgb
 // From the source's palette to the device's; the identity when either is unknown.
 engine::object_ptr<engine::xlate_object> translation(const char* call, const source_image& source,
                                                      const device_instance& instance);
-
-// Throws gdi_error naming the call and the hook or service when it answered FALSE.
-void check(const page_call& call, BOOL ok, const char* what);
 
 // A point of 28.4 page coordinates in the band, saturated to what FIX holds.
 POINTFIX fix_to_band(const POINTFIX& p, const band_frame& band);
