@@ -4,12 +4,13 @@
 #include <utility>
 
 #include "engine/gradient.h"
+#include "engine/int128.h"
 
 namespace kt739::engine {
 namespace {
 
 // Edge functions of vertices anywhere in the LONG range reach 2^67, beyond 64 bits.
-__extension__ using wide = __int128;
+using wide = int128;
 
 // A point with doubled coordinates, so that pixel centres (x + 1/2, y + 1/2) are odd integers
 // and every quantity stays exact.

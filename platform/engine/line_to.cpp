@@ -14,6 +14,7 @@
 #include "engine/brush_fill.h"
 #include "engine/clip_object.h"
 #include "engine/engine_error.h"
+#include "engine/int128.h"
 #include "engine/surface_object.h"
 #include "host/engine.h"
 #include "host/kernel.h"
@@ -21,7 +22,7 @@
 namespace kt739::engine {
 namespace {
 
-using wide = __int128;
+using wide = int128;
 
 struct line_steps {
     bool x_major;

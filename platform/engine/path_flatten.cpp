@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/int128.h"
+
 namespace kt739::engine {
 namespace {
 
@@ -41,7 +43,7 @@ fine_point middle(const fine_point& a, const fine_point& b) {
 // t (1 - t) <= 1/4, the distance stays within the tolerance when
 // max(ux^2, vx^2) + max(uy^2, vy^2) <= 16 tolerance^2.
 bool flat_enough(const fine_curve& c) {
-    using wide = __int128;
+    using wide = int128;
     const wide ux = wide{3} * c[1].x - wide{2} * c[0].x - c[3].x;
     const wide uy = wide{3} * c[1].y - wide{2} * c[0].y - c[3].y;
     const wide vx = wide{3} * c[2].x - c[0].x - wide{2} * c[3].x;

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 
+#include "engine/int128.h"
+
 namespace kt739::engine {
 namespace {
 
-using wide = __int128;
+using wide = int128;
 
 // LA_ALTERNATE: one pixel on, one off.
 constexpr FLOAT_LONG alternate_lengths[2] = {{.l = 1}, {.l = 1}};

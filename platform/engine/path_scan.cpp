@@ -10,7 +10,7 @@
 namespace kt739::engine {
 namespace {
 
-using wide = __int128;
+using wide = int128;
 
 // Quotients rounded down and up, for a positive divisor.
 std::int64_t floor_div(wide a, std::int64_t b) {
@@ -236,7 +236,7 @@ void emit_row(std::span<const active_edge> active, fill_rule rule, LONG y, const
 
 } // namespace
 
-ceil_stepper::ceil_stepper(__int128 numerator, std::int64_t denominator, std::int64_t step)
+ceil_stepper::ceil_stepper(int128 numerator, std::int64_t denominator, std::int64_t step)
     : value_(ceil_div(numerator, denominator)),
       remainder_(static_cast<std::int64_t>(wide{value_} * denominator - numerator)),
       denominator_(denominator), step_quotient_(floor_div(step, denominator)),

@@ -15,6 +15,7 @@
 #include "engine/brush_fill.h"
 #include "engine/clip_object.h"
 #include "engine/engine_memory.h"
+#include "engine/int128.h"
 #include "host/ddi_types.h"
 
 namespace kt739::engine {
@@ -32,7 +33,7 @@ constexpr std::int64_t fx_limit = std::int64_t{1} << 40;
 // r = value D - N (0 <= r < D). D must be positive; |step| and D below 2^62.
 class ceil_stepper {
   public:
-    ceil_stepper(__int128 numerator, std::int64_t denominator, std::int64_t step);
+    ceil_stepper(int128 numerator, std::int64_t denominator, std::int64_t step);
 
     std::int64_t value() const { return value_; }
     void advance() {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/int128.h"
+
 namespace kt739::engine {
 namespace {
 
@@ -102,11 +104,11 @@ class piece_writer {
         for (const dpoint& p : polygon) {
             points_.push_back(fx_point{to_fx(p.x), to_fx(p.y)});
         }
-        __int128 area = 0;
+        int128 area = 0;
         for (std::size_t i = 0; i < points_.size(); ++i) {
             const fx_point& a = points_[i];
             const fx_point& b = points_[(i + 1) % points_.size()];
-            area += static_cast<__int128>(a.x) * b.y - static_cast<__int128>(b.x) * a.y;
+            area += static_cast<int128>(a.x) * b.y - static_cast<int128>(b.x) * a.y;
         }
         if (area == 0) {
             return;

@@ -11,6 +11,7 @@
 #include "engine/bitblt_job.h"
 #include "engine/clip_object.h"
 #include "engine/halftone_pattern.h"
+#include "engine/int128.h"
 #include "engine/stretch.h"
 #include "engine/stretch_source.h"
 #include "engine/surface_object.h"
@@ -19,7 +20,7 @@ namespace kt739::engine {
 namespace {
 
 // Products of 28.4 coordinates and source sizes need more than 64 bits.
-__extension__ using wide = __int128;
+using wide = int128;
 
 bool valid_mode(ULONG mode) {
     return mode == BLACKONWHITE || mode == WHITEONBLACK || mode == COLORONCOLOR || mode == HALFTONE;

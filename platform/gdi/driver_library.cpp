@@ -1,24 +1,17 @@
 // Loading a driver library by its exports, enabling it and keeping its hook table.
 #include "gdi/driver_library.h"
 
-#include <dlfcn.h>
-
 #include <string>
 
+#include "gdi/library_loader.h"
 #include "gdi/scope_guard.h"
 #include "host/kernel.h"
 
 namespace kt739::gdi {
 namespace {
 
-std::string loader_message() {
-    const char* text = dlerror();
-    return text != nullptr ? text : "unknown loader error";
-}
-
 template <class Fn> Fn resolve(void* handle, const char* name, const std::string& prefix) {
-    dlerror();
-    void* address = dlsym(handle, name);
+    void* address = loader::symbol(handle, name);
     if (address == nullptr) {
         throw gdi_error(prefix + "missing export " + name);
     }
@@ -28,15 +21,15 @@ template <class Fn> Fn resolve(void* handle, const char* name, const std::string
 } // namespace
 
 void driver_library::closer::operator()(void* handle) const noexcept {
-    dlclose(handle);
+    loader::close(handle);
 }
 
 driver_library::driver_library(const std::filesystem::path& path) : path_(path) {
     const std::string prefix = "driver " + path.string() + ": ";
-    dlerror();
-    handle_.reset(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+    std::string message;
+    handle_.reset(loader::open(path, message));
     if (!handle_) {
-        throw gdi_error(prefix + "cannot be loaded: " + loader_message());
+        throw gdi_error(prefix + "cannot be loaded: " + message);
     }
     void* handle = handle_.get();
     const auto dll_main = resolve<PFN_DllMain>(handle, "DllMain", prefix);
@@ -44,13 +37,18 @@ driver_library::driver_library(const std::filesystem::path& path) : path_(path) 
     const auto query = resolve<PFN_DrvQueryDriverInfo>(handle, "DrvQueryDriverInfo", prefix);
     const auto disable = resolve<PFN_DrvDisableDriver>(handle, "DrvDisableDriver", prefix);
 
-    // The library's handle stands for its module instance.
+    // The library's handle stands for its module instance. Where the platform's loader runs
+    // DllMain itself, it has already been attached, and a refusal failed the load.
     const auto instance = reinterpret_cast<HINSTANCE>(handle);
     SetLastError(ERROR_SUCCESS);
-    if (!dll_main(instance, DLL_PROCESS_ATTACH, nullptr)) {
+    if (!loader::runs_dll_main && !dll_main(instance, DLL_PROCESS_ATTACH, nullptr)) {
         throw_failure(prefix + "DllMain (process attach)");
     }
-    undo_on_failure detach([&] { dll_main(instance, DLL_PROCESS_DETACH, nullptr); });
+    undo_on_failure detach([&] {
+        if (!loader::runs_dll_main) {
+            dll_main(instance, DLL_PROCESS_DETACH, nullptr);
+        }
+    });
 
     DRVENABLEDATA enabled{};
     SetLastError(ERROR_SUCCESS);
@@ -82,7 +80,9 @@ driver_library::driver_library(const std::filesystem::path& path) : path_(path) 
 
 driver_library::~driver_library() {
     disable_driver_();
-    dll_main_(reinterpret_cast<HINSTANCE>(handle_.get()), DLL_PROCESS_DETACH, nullptr);
+    if (!loader::runs_dll_main) {
+        dll_main_(reinterpret_cast<HINSTANCE>(handle_.get()), DLL_PROCESS_DETACH, nullptr);
+    }
 }
 
 PFN driver_library::hook(ULONG index) const {
@@ -95,7 +95,7 @@ PFN driver_library::hook(ULONG index) const {
 }
 
 void* driver_library::symbol(const char* name) const {
-    return dlsym(handle_.get(), name);
+    return loader::symbol(handle_.get(), name);
 }
 
 } // namespace kt739::gdi

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/brush_object.h"
+#include "engine/int128.h"
 #include "engine/mix.h"
 #include "engine/path_object.h"
 #include "engine_test_support.h"
@@ -346,10 +347,8 @@ inline std::vector<int> reference_fill(const std::vector<polygon>& polygons, boo
                     if (a.y == b.y || cy < a.y || cy >= b.y) {
                         continue;
                     }
-                    const __int128 lhs =
-                        static_cast<__int128>(cx - a.x) * (std::int64_t{b.y} - a.y);
-                    const __int128 rhs =
-                        static_cast<__int128>(cy - a.y) * (std::int64_t{b.x} - a.x);
+                    const int128 lhs = static_cast<int128>(cx - a.x) * (std::int64_t{b.y} - a.y);
+                    const int128 rhs = static_cast<int128>(cy - a.y) * (std::int64_t{b.x} - a.x);
                     if (lhs >= rhs) {
                         count = winding ? count + direction : count ^ 1;
                     }

@@ -15,13 +15,14 @@
 #include "engine/brush_object.h"
 #include "engine/colour_adjust.h"
 #include "engine/halftone_pattern.h"
+#include "engine/int128.h"
 
 namespace kt739::engine::test {
 namespace {
 
 using StretchTest = EngineTest;
 
-__extension__ using u128 = unsigned __int128;
+using wide = int128;
 
 constexpr LONG most = std::numeric_limits<LONG>::max();
 constexpr LONG least = std::numeric_limits<LONG>::min();
@@ -44,28 +45,28 @@ struct axis_ref {
         : d_lo(std::min(d_a, d_b)), d_hi(std::max(d_a, d_b)), s_lo(std::min(s_a, s_b)),
           s_hi(std::max(s_a, s_b)), mirrored((d_a > d_b) != (s_a > s_b)) {}
 
-    u128 sw() const { return static_cast<u128>(s_hi - s_lo); }
-    u128 dw() const { return static_cast<u128>(d_hi - d_lo); }
+    wide sw() const { return static_cast<wide>(s_hi - s_lo); }
+    wide dw() const { return static_cast<wide>(d_hi - d_lo); }
     bool covers(std::int64_t t) const { return t >= d_lo && t < d_hi; }
-    u128 step(std::int64_t t) const {
-        return static_cast<u128>(mirrored ? d_hi - 1 - t : t - d_lo);
+    wide step(std::int64_t t) const {
+        return static_cast<wide>(mirrored ? d_hi - 1 - t : t - d_lo);
     }
     // The source pixel under the centre of target pixel t.
     std::int64_t centre(std::int64_t t) const {
         return s_lo + static_cast<std::int64_t>((2 * step(t) + 1) * sw() / (2 * dw()));
     }
     // The target step whose area holds the centre of source pixel j.
-    u128 owner(std::int64_t j) const {
-        return (2 * static_cast<u128>(j - s_lo) + 1) * dw() / (2 * sw());
+    wide owner(std::int64_t j) const {
+        return (2 * static_cast<wide>(j - s_lo) + 1) * dw() / (2 * sw());
     }
     // How much of source pixel j target pixel t covers, in units of 1 / dw.
     std::uint64_t coverage(std::int64_t t, std::int64_t j) const {
-        const u128 a0 = step(t) * sw();
-        const u128 a1 = a0 + sw();
-        const u128 b0 = static_cast<u128>(j - s_lo) * dw();
-        const u128 b1 = b0 + dw();
-        const u128 lo = std::max(a0, b0);
-        const u128 hi = std::min(a1, b1);
+        const wide a0 = step(t) * sw();
+        const wide a1 = a0 + sw();
+        const wide b0 = static_cast<wide>(j - s_lo) * dw();
+        const wide b1 = b0 + dw();
+        const wide lo = std::max(a0, b0);
+        const wide hi = std::min(a1, b1);
         return hi > lo ? static_cast<std::uint64_t>(hi - lo) : 0;
     }
 };

@@ -1,10 +1,11 @@
 // The driver's entry points and hook table, in the static library and in the built library.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "entry/hook_table.h"
+#include "gdi/library_loader.h"
 #include "host/host.h"
 
 namespace {
@@ -104,22 +105,24 @@ TEST(ConstantHooks, AnswerWithoutLookingAtTheirArguments) {
 
 // The built library, looked up by name as the platform's loader does.
 TEST(BuiltLibrary, ExportsTheEntryPointsAndHandsOutItsOwnDisableHook) {
-    void* library = dlopen(KT739_DRIVER_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    auto enable = reinterpret_cast<PFN_DrvEnableDriver>(dlsym(library, "DrvEnableDriver"));
-    auto disable = dlsym(library, "DrvDisableDriver");
+    namespace loader = kt739::gdi::loader;
+    std::string message;
+    void* library = loader::open(KT739_DRIVER_PATH, message);
+    ASSERT_NE(library, nullptr) << message;
+    auto enable = reinterpret_cast<PFN_DrvEnableDriver>(loader::symbol(library, "DrvEnableDriver"));
+    auto disable = loader::symbol(library, "DrvDisableDriver");
     ASSERT_NE(enable, nullptr);
     ASSERT_NE(disable, nullptr);
-    EXPECT_NE(dlsym(library, "DllMain"), nullptr);
-    EXPECT_NE(dlsym(library, "DrvQueryDriverInfo"), nullptr);
-    EXPECT_EQ(dlsym(library, "ValidatePdev"), nullptr);
+    EXPECT_NE(loader::symbol(library, "DllMain"), nullptr);
+    EXPECT_NE(loader::symbol(library, "DrvQueryDriverInfo"), nullptr);
+    EXPECT_EQ(loader::symbol(library, "ValidatePdev"), nullptr);
 
     DRVENABLEDATA data{};
     ASSERT_TRUE(enable(DDI_DRIVER_VERSION_NT5_01, sizeof(data), &data));
     ASSERT_EQ(data.c, 36u);
     EXPECT_EQ(data.pdrvfn[0].iFunc, INDEX_DrvDisableDriver);
     EXPECT_EQ(reinterpret_cast<void*>(data.pdrvfn[0].pfn), disable);
-    dlclose(library);
+    loader::close(library);
 }
 
 } // namespace

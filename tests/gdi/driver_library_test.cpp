@@ -1,10 +1,10 @@
 // Loading a driver library: the entry points called in the loader's order, the hook table
 // kept, and every way a load is refused with a message naming the library and the step.
-#include <dlfcn.h>
-
 #include <memory>
+#include <string>
 
 #include "front_test_support.h"
+#include "gdi/library_loader.h"
 
 namespace kt739::gdi::test {
 namespace {
@@ -13,10 +13,10 @@ namespace {
 // read afterwards.
 class resident_library {
   public:
-    explicit resident_library(const char* path) : handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
+    explicit resident_library(const char* path) : handle_(loader::open(path, message_)) {}
     ~resident_library() {
         if (handle_ != nullptr) {
-            dlclose(handle_);
+            loader::close(handle_);
         }
     }
     resident_library(const resident_library&) = delete;
@@ -24,15 +24,26 @@ class resident_library {
 
     bool loaded() const { return handle_ != nullptr; }
     log_lines log() const {
-        return read_log(reinterpret_cast<fixture::log_fn>(dlsym(handle_, "fixture_log")));
+        return read_log(reinterpret_cast<fixture::log_fn>(loader::symbol(handle_, "fixture_log")));
     }
     void reset_log() const {
-        reinterpret_cast<fixture::reset_log_fn>(dlsym(handle_, "fixture_reset_log"))();
+        reinterpret_cast<fixture::reset_log_fn>(loader::symbol(handle_, "fixture_reset_log"))();
     }
 
   private:
+    std::string message_;
     void* handle_;
 };
+
+// The calls a resident fixture logs while the front loads and unloads it. Where the platform's
+// loader runs DllMain itself, it ran when the library first became resident, before the log was
+// reset, and the front does not call it.
+log_lines front_calls(log_lines lines) {
+    if (loader::runs_dll_main) {
+        std::erase_if(lines, [](const std::string& line) { return line.starts_with("DllMain"); });
+    }
+    return lines;
+}
 
 const std::string enable_line =
     "DrvEnableDriver version=0x30100 size=" + std::to_string(sizeof(DRVENABLEDATA));
@@ -53,10 +64,11 @@ TEST(DriverLibraryTest, LoadsByTheFourExportsAndKeepsTheHookTable) {
         EXPECT_NE(driver.symbol("fixture_log"), nullptr);
         EXPECT_EQ(driver.symbol("no_such_export"), nullptr);
         EXPECT_EQ(resident.log(),
-                  (log_lines{"DllMain attach", enable_line, "DrvQueryDriverInfo mode=1"}));
+                  front_calls({"DllMain attach", enable_line, "DrvQueryDriverInfo mode=1"}));
     }
-    EXPECT_EQ(resident.log(), (log_lines{"DllMain attach", enable_line, "DrvQueryDriverInfo mode=1",
-                                         "DrvDisableDriver", "DllMain detach"}));
+    EXPECT_EQ(resident.log(),
+              front_calls({"DllMain attach", enable_line, "DrvQueryDriverInfo mode=1",
+                           "DrvDisableDriver", "DllMain detach"}));
 }
 
 struct refusal_case {
@@ -111,7 +123,7 @@ TEST(DriverLibraryTest, RefusesEachBrokenDriverWithAClearError) {
             EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
         }
         if (resident) {
-            EXPECT_EQ(resident->log(), c.calls);
+            EXPECT_EQ(resident->log(), front_calls(c.calls));
         }
     }
 }

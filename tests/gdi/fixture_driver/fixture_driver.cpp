@@ -465,10 +465,12 @@ using namespace kt739::fixture::impl;
 
 extern "C" {
 
+// Logs the process's attach and detach; a thread's, which the Windows loader sends whenever any
+// thread of the process starts or ends, are not the front's doing.
 KT_EXPORT BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-    log_line("DllMain " + std::string(reason == DLL_PROCESS_ATTACH   ? "attach"
-                                      : reason == DLL_PROCESS_DETACH ? "detach"
-                                                                     : "other"));
+    if (reason == DLL_PROCESS_ATTACH || reason == DLL_PROCESS_DETACH) {
+        log_line(std::string("DllMain ") + (reason == DLL_PROCESS_ATTACH ? "attach" : "detach"));
+    }
     return TRUE;
 }
 
