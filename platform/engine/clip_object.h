@@ -127,14 +127,15 @@ class clip_view {
             visit(left, right);
             return;
         }
-        // Bands are sorted from the top, so the first rectangle below the row ends the search.
-        for (const RECTL& r : rects_) {
-            if (r.top > y) {
-                break;
-            }
-            const LONG x0 = std::max(left, r.left);
-            const LONG x1 = std::min(right, r.right);
-            if (y < r.bottom && x0 < x1) {
+        // Bands are sorted from the top and do not overlap, so their bottoms never decrease: the
+        // first rectangle ending below the row, found by halving, begins the row's band if any
+        // band holds the row, and the first rectangle below the row ends it.
+        const auto first = std::partition_point(rects_.begin(), rects_.end(),
+                                                [&](const RECTL& r) { return r.bottom <= y; });
+        for (auto r = first; r != rects_.end() && r->top <= y; ++r) {
+            const LONG x0 = std::max(left, r->left);
+            const LONG x1 = std::min(right, r->right);
+            if (x0 < x1) {
                 visit(x0, x1);
             }
         }
