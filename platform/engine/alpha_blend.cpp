@@ -74,46 +74,42 @@ extern "C" {
 KT_EXPORT BOOL APIENTRY EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco,
                                       XLATEOBJ* pxlo, RECTL* prclDest, RECTL* prclSrc,
                                       BLENDOBJ* pBlendObj) {
-    surface_object* target = find_surface(psoDest);
-    const surface_object* source = find_surface(psoSrc);
-    const std::optional<bitmap_view> target_view =
-        target != nullptr && target->is_bitmap() ? target->view() : std::nullopt;
-    const std::optional<bitmap_view> source_view = view_of_surface(psoSrc);
-    if (!target_view || !source_view || prclDest == nullptr || prclSrc == nullptr ||
-        pBlendObj == nullptr) {
+    const std::optional<drawable> target = drawable::of(psoDest);
+    const std::optional<drawable> source = drawable::of(psoSrc);
+    if (!target || !source || prclDest == nullptr || prclSrc == nullptr || pBlendObj == nullptr) {
         return fail(ERROR_INVALID_PARAMETER);
     }
     const BLENDFUNCTION& blend = pBlendObj->BlendFunction;
     const bool per_pixel = blend.AlphaFormat == AC_SRC_ALPHA;
     if (blend.BlendOp != AC_SRC_OVER || (blend.AlphaFormat != 0 && !per_pixel) ||
-        (per_pixel && source_view->format() != pixel_format::bpp32)) {
+        (per_pixel && source->view.format() != pixel_format::bpp32)) {
         return fail(ERROR_INVALID_PARAMETER);
     }
     const RECTL dest = *prclDest;
     const RECTL from = *prclSrc;
-    if (!well_ordered(dest) || !well_ordered(from) || !inside(from, *source_view)) {
+    if (!well_ordered(dest) || !well_ordered(from) || !inside(from, source->view)) {
         return fail(ERROR_INVALID_PARAMETER);
     }
     if (is_empty(dest) || is_empty(from)) {
         return TRUE;
     }
 
-    const target_colours target_palette = target_colours_of(*target, pxlo);
+    const target_colours target_palette = target_colours_of(*target->surface, pxlo);
     const blend_job job{
-        *target_view,
-        *source_view,
-        colour_reader(source_colours_of(*source, pxlo)),
+        target->view,
+        source->view,
+        colour_reader(source_colours_of(*source->surface, pxlo)),
         colour_reader(target_palette),
         colour_writer(target_palette),
         nearest_axis(dest.left, dest.right, from.left, from.right, false),
         nearest_axis(dest.top, dest.bottom, from.top, from.bottom, false),
         blend.SourceConstantAlpha,
         per_pixel,
-        target_view->format() == pixel_format::bpp32,
+        target->view.format() == pixel_format::bpp32,
         target_palette.is_indexed(),
     };
     bool drawn = false;
-    clip_view(pco).for_each(dest, target_view->size(), [&](const surface_rect& piece) {
+    clip_view(pco).for_each(dest, target->view.size(), [&](const surface_rect& piece) {
         for (LONG y = piece.top(); y < piece.bottom(); ++y) {
             for (LONG x = piece.left(); x < piece.right(); ++x) {
                 job.blend_pixel(x, y);
@@ -122,7 +118,7 @@ KT_EXPORT BOOL APIENTRY EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ
         drawn = true;
     });
     if (drawn) {
-        target->note_changed();
+        target->surface->note_changed();
     }
     return TRUE;
 }

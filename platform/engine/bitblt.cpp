@@ -109,13 +109,11 @@ constexpr POINTL zero_point{0, 0};
 } // namespace
 
 blit_outcome bit_blt(const blit_request& request, blit_route route) noexcept {
-    surface_object* target = find_surface(request.target);
-    const std::optional<bitmap_view> target_view =
-        target != nullptr && target->is_bitmap() ? target->view() : std::nullopt;
-    if (!target_view || request.rect == nullptr) {
+    const std::optional<drawable> target = drawable::of(request.target);
+    if (!target || request.rect == nullptr) {
         return failure(ERROR_INVALID_PARAMETER);
     }
-    blit_job job(*target_view);
+    blit_job job(target->view);
     job.foreground = rop4_foreground(request.rop4);
     job.background = rop4_background(request.rop4);
 
@@ -125,7 +123,8 @@ blit_outcome bit_blt(const blit_request& request, blit_route route) noexcept {
         if (request.mask != nullptr) {
             job.mask_from = mask_kind::bitmap;
         } else if (request.brush != nullptr) {
-            job.pattern = brush_pattern::for_target(request.brush, *target, request.brush_origin);
+            job.pattern =
+                brush_pattern::for_target(request.brush, *target->surface, request.brush_origin);
             if (job.pattern.valid() && job.pattern.has_mask()) {
                 job.mask_from = mask_kind::brush;
             }
@@ -151,7 +150,8 @@ blit_outcome bit_blt(const blit_request& request, blit_route route) noexcept {
     }
     if (reads_pattern(job) || job.mask_from == mask_kind::brush) {
         if (!job.pattern.valid()) {
-            job.pattern = brush_pattern::for_target(request.brush, *target, request.brush_origin);
+            job.pattern =
+                brush_pattern::for_target(request.brush, *target->surface, request.brush_origin);
         }
         if (!job.pattern.valid()) {
             return failure(ERROR_INVALID_PARAMETER);
@@ -160,7 +160,7 @@ blit_outcome bit_blt(const blit_request& request, blit_route route) noexcept {
 
     const RECTL& rect = *request.rect;
     wide_rect bound{rect.left, rect.top, rect.right, rect.bottom};
-    bound.cut(0, 0, target_view->width(), target_view->height());
+    bound.cut(0, 0, target->view.width(), target->view.height());
     if (bound.empty()) {
         return {TRUE, "none"};
     }
@@ -171,7 +171,7 @@ blit_outcome bit_blt(const blit_request& request, blit_route route) noexcept {
             return {TRUE, "none"};
         }
         job.translate =
-            source_translation(source_view->format(), request.xlate, target_view->format());
+            source_translation(source_view->format(), request.xlate, target->view.format());
     }
     if (mask_view) {
         job.mask = cut_to_operand(bound, *mask_view,
@@ -194,7 +194,7 @@ blit_outcome bit_blt(const blit_request& request, blit_route route) noexcept {
         outcome.path = name;
     });
     if (outcome.path != "none") {
-        target->note_changed();
+        target->surface->note_changed();
     }
     return outcome;
 }

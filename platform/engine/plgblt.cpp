@@ -344,23 +344,19 @@ RECTL corner_box(const POINTFIX* p) {
 } // namespace
 
 BOOL plg_blt(const plg_request& r) noexcept {
-    surface_object* target = find_surface(r.target);
-    const std::optional<bitmap_view> target_view =
-        target != nullptr && target->is_bitmap() ? target->view() : std::nullopt;
-    surface_object* source = find_surface(r.source);
-    const std::optional<bitmap_view> source_view =
-        source != nullptr && source->is_bitmap() ? source->view() : std::nullopt;
+    const std::optional<drawable> target = drawable::of(r.target);
+    const std::optional<drawable> source = drawable::of(r.source);
     std::optional<bitmap_view> mask_view;
     if (r.mask != nullptr) {
         mask_view = view_of_surface(r.mask);
     }
-    if (!target_view || !source_view || r.points == nullptr || r.source_rect == nullptr ||
+    if (!target || !source || r.points == nullptr || r.source_rect == nullptr ||
         !valid_mode(r.mode) ||
         (r.mask != nullptr && (!mask_view || mask_view->format() != pixel_format::bpp1))) {
         return fail(ERROR_INVALID_PARAMETER);
     }
     const RECTL s = ordered(*r.source_rect);
-    const RECTL inside = intersect(s, source_view->bounds());
+    const RECTL inside = intersect(s, source->view.bounds());
     if (is_empty(s) || is_empty(inside)) {
         return TRUE;
     }
@@ -382,13 +378,14 @@ BOOL plg_blt(const plg_request& r) noexcept {
     const plg_coordinate v(-sign * e1y, sign * e1x, ax, ay, sign * det,
                            r.source_rect->top > r.source_rect->bottom, s.top, s.bottom);
     const std::optional<surface_rect> visible =
-        clip_view(r.clip).visible_bounds(corner_box(p), target_view->size());
+        clip_view(r.clip).visible_bounds(corner_box(p), target->view.size());
     if (!visible) {
         return TRUE;
     }
     try {
-        plg_plan plan{r, *target, *target_view, *source, *source_view, mask_view,
-                      u, v,       *visible,     inside};
+        plg_plan plan{
+            r, *target->surface, target->view, *source->surface, source->view, mask_view, u,
+            v, *visible,         inside};
         return draw(plan);
     } catch (const std::bad_alloc&) {
         return fail(ERROR_NOT_ENOUGH_MEMORY);

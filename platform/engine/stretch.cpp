@@ -315,10 +315,8 @@ bool shares_bits(const bitmap_view& a, const bitmap_view& b) {
 }
 
 BOOL stretch_blt(const stretch_request& r) noexcept {
-    surface_object* target = find_surface(r.target);
-    const std::optional<bitmap_view> target_view =
-        target != nullptr && target->is_bitmap() ? target->view() : std::nullopt;
-    if (!target_view || r.dest == nullptr || !valid_mode(r.mode)) {
+    const std::optional<drawable> target = drawable::of(r.target);
+    if (!target || r.dest == nullptr || !valid_mode(r.mode)) {
         return fail(ERROR_INVALID_PARAMETER);
     }
     const BYTE fg = rop4_foreground(r.rop4);
@@ -328,14 +326,12 @@ BOOL stretch_blt(const stretch_request& r) noexcept {
     if (!reads_source && !masked) {
         return rop_without_source(r);
     }
-    surface_object* source = find_surface(r.source);
-    const std::optional<bitmap_view> source_view =
-        source != nullptr && source->is_bitmap() ? source->view() : std::nullopt;
+    const std::optional<drawable> source = drawable::of(r.source);
     std::optional<bitmap_view> mask_view;
     if (masked) {
         mask_view = view_of_surface(r.mask);
     }
-    if (!source_view || r.source_rect == nullptr ||
+    if (!source || r.source_rect == nullptr ||
         (masked && (!mask_view || mask_view->format() != pixel_format::bpp1))) {
         return fail(ERROR_INVALID_PARAMETER);
     }
@@ -343,21 +339,21 @@ BOOL stretch_blt(const stretch_request& r) noexcept {
     const RECTL& d = *r.dest;
     const RECTL& s = *r.source_rect;
     const std::optional<stretch_axis> x =
-        stretch_axis::make(d.left, d.right, s.left, s.right, source_view->width());
+        stretch_axis::make(d.left, d.right, s.left, s.right, source->view.width());
     const std::optional<stretch_axis> y =
-        stretch_axis::make(d.top, d.bottom, s.top, s.bottom, source_view->height());
+        stretch_axis::make(d.top, d.bottom, s.top, s.bottom, source->view.height());
     if (!x || !y) {
         return TRUE;
     }
     const RECTL mapped{x->drawn().begin, y->drawn().begin, x->drawn().end, y->drawn().end};
     const std::optional<surface_rect> visible =
-        clip_view(r.clip).visible_bounds(mapped, target_view->size());
+        clip_view(r.clip).visible_bounds(mapped, target->view.size());
     if (!visible) {
         return TRUE;
     }
     try {
-        return draw(stretch_plan{r, *target, *target_view, *source, *source_view, mask_view, *x, *y,
-                                 *visible});
+        return draw(stretch_plan{r, *target->surface, target->view, *source->surface, source->view,
+                                 mask_view, *x, *y, *visible});
     } catch (const std::bad_alloc&) {
         return fail(ERROR_NOT_ENOUGH_MEMORY);
     }

@@ -52,11 +52,9 @@ extern "C" {
 KT_EXPORT BOOL APIENTRY EngTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco,
                                           XLATEOBJ* pxlo, RECTL* prclDst, RECTL* prclSrc,
                                           ULONG iTransColor, ULONG /*ulReserved*/) {
-    surface_object* target = find_surface(psoDst);
-    const std::optional<bitmap_view> target_view =
-        target != nullptr && target->is_bitmap() ? target->view() : std::nullopt;
+    const std::optional<drawable> target = drawable::of(psoDst);
     const std::optional<bitmap_view> source_view = view_of_surface(psoSrc);
-    if (!target_view || !source_view || prclDst == nullptr || prclSrc == nullptr) {
+    if (!target || !source_view || prclDst == nullptr || prclSrc == nullptr) {
         return fail(ERROR_INVALID_PARAMETER);
     }
     const RECTL dest = ordered(*prclDst);
@@ -70,22 +68,22 @@ KT_EXPORT BOOL APIENTRY EngTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIP
     const bool mirror_x = (prclDst->left > prclDst->right) != (prclSrc->left > prclSrc->right);
     const bool mirror_y = (prclDst->top > prclDst->bottom) != (prclSrc->top > prclSrc->bottom);
     const transparent_job job{
-        *target_view,
+        target->view,
         *source_view,
-        source_translation(source_view->format(), pxlo, target_view->format()),
+        source_translation(source_view->format(), pxlo, target->view.format()),
         nearest_axis(dest.left, dest.right, from.left, from.right, mirror_x),
         nearest_axis(dest.top, dest.bottom, from.top, from.bottom, mirror_y),
         iTransColor,
     };
     bool drawn = false;
-    clip_view(pco).for_each(dest, target_view->size(), [&](const surface_rect& piece) {
+    clip_view(pco).for_each(dest, target->view.size(), [&](const surface_rect& piece) {
         for (LONG y = piece.top(); y < piece.bottom(); ++y) {
             job.copy_row(y, piece.left(), piece.right());
         }
         drawn = true;
     });
     if (drawn) {
-        target->note_changed();
+        target->surface->note_changed();
     }
     return TRUE;
 }
