@@ -50,12 +50,6 @@ void brush_filler::span(LONG y, LONG x0, LONG x1) {
     }
 }
 
-void brush_filler::rect(const surface_rect& r) {
-    for (LONG y = r.top(); y < r.bottom(); ++y) {
-        span(y, r.left(), r.right());
-    }
-}
-
 void brush_filler::solid_span(BYTE* row, LONG x0, LONG x1) {
     const ULONG rop = rop2s_.foreground;
     const ULONG pen = pattern_.solid_index();

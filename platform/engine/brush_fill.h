@@ -1,9 +1,10 @@
-// Writing a brush into a bitmap under a mix: the span and rectangle blitter that EngPaint and
-// EngLineTo draw through, with fast paths for solid brushes.
+// Writing a brush into a bitmap under a mix: the brush blitter that paths, lines, text and
+// EngPaint draw through, with fast paths for solid brushes.
 #pragma once
 
 #include <optional>
 
+#include "engine/blitter.h"
 #include "engine/brush_object.h"
 #include "engine/engine_memory.h"
 #include "engine/mix.h"
@@ -35,7 +36,6 @@ class brush_filler {
 
     // Pixels x0 .. x1 - 1 of row y; the span must lie inside the bitmap.
     void span(LONG y, LONG x0, LONG x1);
-    void rect(const surface_rect& r);
 
   private:
     void solid_span(BYTE* row, LONG x0, LONG x1);
@@ -48,6 +48,16 @@ class brush_filler {
     ULONG index_mask_;
     engine_vector<ULONG> indices_; // the pattern's indices of one span
     engine_vector<BYTE> mask_;     // its foreground flags
+};
+
+// Writes the pixels it is given with a brush under a mix.
+class brush_blitter final : public blitter {
+  public:
+    explicit brush_blitter(brush_filler& filler) : filler_(filler) {}
+    void blit_h(LONG y, LONG x0, LONG x1) override { filler_.span(y, x0, x1); }
+
+  private:
+    brush_filler& filler_;
 };
 
 } // namespace kt739::engine

@@ -92,7 +92,7 @@ class clip_view {
 
     // Calls visit(const surface_rect&) for each visible piece: each rectangle of the clip
     // region cut to bound and to a surface of that size, in the order direction names. The
-    // pieces never overlap. This is the clipping every drawing routine goes through.
+    // pieces never overlap. The clipping blitter and the blits clip through this.
     template <class Visit>
     void for_each(const RECTL& bound, const SIZEL& surface, Visit&& visit,
                   ULONG direction = CD_RIGHTDOWN) const {
@@ -111,8 +111,7 @@ class clip_view {
     }
 
     // Calls visit(x0, x1) for each visible run of pixels x0 .. x1 - 1 of row y, within the
-    // pixels left .. right - 1 of that row and the surface, from left to right. Scan converters
-    // clip their spans through this.
+    // pixels left .. right - 1 of that row and the surface, from left to right.
     template <class Visit>
     void for_each_span(LONG y, LONG left, LONG right, const SIZEL& surface, Visit&& visit) const {
         if (y < 0 || y >= surface.cy) {

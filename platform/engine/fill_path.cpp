@@ -6,14 +6,14 @@
 
 namespace kt739::engine {
 
-BOOL fill_path_on(const path_target& target, const path_object& path, const CLIPOBJ* pco,
+BOOL fill_path_on(const brush_target& target, const path_object& path, const CLIPOBJ* pco,
                   FLONG options) noexcept {
     if (path.empty()) {
         return TRUE;
     }
     const fill_rule rule =
         (options & FP_WINDINGMODE) != 0 ? fill_rule::winding : fill_rule::alternate;
-    return draw_clipped(target, pco, [&](span_blitter& out, const surface_rect& visible) {
+    return draw_clipped(target, pco, [&](blitter& out, const surface_rect& visible) {
         // Curves more than a pixel outside what can be seen only need their chords.
         const flat_path flat = flatten_path(path, interest_box(visible, 16));
         edge_list edges;
@@ -36,7 +36,7 @@ KT_EXPORT BOOL APIENTRY EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BR
     if (path == nullptr) {
         return fail(ERROR_INVALID_PARAMETER);
     }
-    const std::optional<path_target> target = path_target::of(pso, pbo, pptlBrushOrg, mix);
+    const std::optional<brush_target> target = brush_target::of(pso, pbo, pptlBrushOrg, mix);
     if (!target) {
         return FALSE;
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/blitter.h"
 #include "engine/brush_dither.h"
 #include "engine/surface_object.h"
 #include "host/engine.h"
@@ -59,29 +60,50 @@ ULONG gradient_shader::index_at(LONG x, LONG y, const colour16& c) const {
     return nearest_(make_rgb(c.red >> 8, c.green >> 8, c.blue >> 8));
 }
 
+namespace {
+
+// Writes the pixels it is given with the colours of a ramp across rect: from first at its top
+// (vertical) or left edge to last at its other one.
+class ramp_blitter final : public blitter {
+  public:
+    ramp_blitter(const gradient_shader& shader, const RECTL& rect, bool vertical,
+                 const colour16& first, const colour16& last)
+        : shader_(shader), rect_(rect), vertical_(vertical), first_(first), last_(last),
+          n_(vertical ? std::int64_t{rect.bottom} - rect.top
+                      : std::int64_t{rect.right} - rect.left) {}
+
+    void blit_h(LONG y, LONG x0, LONG x1) override {
+        if (vertical_) {
+            const colour16 c = ramp_colour(first_, last_, std::int64_t{y} - rect_.top, n_);
+            for (LONG x = x0; x < x1; ++x) {
+                shader_.put(x, y, c);
+            }
+            return;
+        }
+        for (LONG x = x0; x < x1; ++x) {
+            shader_.put(x, y, ramp_colour(first_, last_, std::int64_t{x} - rect_.left, n_));
+        }
+    }
+
+  private:
+    const gradient_shader& shader_;
+    RECTL rect_;
+    bool vertical_;
+    colour16 first_;
+    colour16 last_;
+    std::int64_t n_;
+};
+
+} // namespace
+
 void fill_gradient_rect(const TRIVERTEX& a, const TRIVERTEX& b, bool vertical, const RECTL& bound,
                         const clip_view& clip, const gradient_shader& shader) {
     const RECTL rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
                      std::max(a.y, b.y)};
     const bool a_first = vertical ? a.y <= b.y : a.x <= b.x;
-    const colour16 first = colour_of_vertex(a_first ? a : b);
-    const colour16 last = colour_of_vertex(a_first ? b : a);
-    const std::int64_t n =
-        vertical ? std::int64_t{rect.bottom} - rect.top : std::int64_t{rect.right} - rect.left;
-    clip.for_each(intersect(rect, bound), shader.size(), [&](const surface_rect& piece) {
-        for (LONG y = piece.top(); y < piece.bottom(); ++y) {
-            if (vertical) {
-                const colour16 c = ramp_colour(first, last, std::int64_t{y} - rect.top, n);
-                for (LONG x = piece.left(); x < piece.right(); ++x) {
-                    shader.put(x, y, c);
-                }
-                continue;
-            }
-            for (LONG x = piece.left(); x < piece.right(); ++x) {
-                shader.put(x, y, ramp_colour(first, last, std::int64_t{x} - rect.left, n));
-            }
-        }
-    });
+    ramp_blitter ramp(shader, rect, vertical, colour_of_vertex(a_first ? a : b),
+                      colour_of_vertex(a_first ? b : a));
+    clipping_blitter(clip, shader.size(), ramp).blit_rect(intersect(rect, bound));
 }
 
 } // namespace kt739::engine
@@ -118,20 +140,18 @@ extern "C" {
 KT_EXPORT BOOL APIENTRY EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ* pxlo,
                                         TRIVERTEX* pVertex, ULONG nVertex, PVOID pMesh, ULONG nMesh,
                                         RECTL* prclExtents, POINTL* pptlDitherOrg, ULONG ulMode) {
-    surface_object* target = find_surface(psoDest);
-    const std::optional<bitmap_view> view =
-        target != nullptr && target->is_bitmap() ? target->view() : std::nullopt;
+    const std::optional<drawable> target = drawable::of(psoDest);
     const bool known_mode = ulMode == GRADIENT_FILL_RECT_H || ulMode == GRADIENT_FILL_RECT_V ||
                             ulMode == GRADIENT_FILL_TRIANGLE;
-    if (!view || !known_mode || (nMesh != 0 && (pMesh == nullptr || pVertex == nullptr)) ||
+    if (!target || !known_mode || (nMesh != 0 && (pMesh == nullptr || pVertex == nullptr)) ||
         !meshes_in_range(ulMode, pMesh, nMesh, nVertex)) {
         return fail(ERROR_INVALID_PARAMETER);
     }
     if (nMesh == 0) {
         return TRUE;
     }
-    const RECTL bound = prclExtents != nullptr ? *prclExtents : view->bounds();
-    const gradient_shader shader(*view, target_colours_of(*target, pxlo),
+    const RECTL bound = prclExtents != nullptr ? *prclExtents : target->view.bounds();
+    const gradient_shader shader(target->view, target_colours_of(*target->surface, pxlo),
                                  pptlDitherOrg != nullptr ? *pptlDitherOrg : POINTL{0, 0});
     const clip_view clip(pco);
     if (ulMode == GRADIENT_FILL_TRIANGLE) {
@@ -148,7 +168,7 @@ KT_EXPORT BOOL APIENTRY EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ
                                ulMode == GRADIENT_FILL_RECT_V, bound, clip, shader);
         }
     }
-    target->note_changed();
+    target->surface->note_changed();
     return TRUE;
 }
 

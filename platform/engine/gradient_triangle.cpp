@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/blitter.h"
 #include "engine/gradient.h"
 
 namespace kt739::engine {
@@ -62,6 +63,41 @@ ULONG weighted_channel(const wide (&w)[3], const ULONG (&c)[3], wide total) {
     return static_cast<ULONG>((sum + total / 2) / total);
 }
 
+// Writes the pixels it is given that the triangle covers, with their barycentric colours.
+class triangle_blitter final : public blitter {
+  public:
+    // The edges face the vertices whose channels are given, in that order; area is their sum.
+    triangle_blitter(const gradient_shader& shader, const edge (&edges)[3], const ULONG (&reds)[3],
+                     const ULONG (&greens)[3], const ULONG (&blues)[3], wide area)
+        : shader_(shader), edges_(edges), reds_(reds), greens_(greens), blues_(blues), area_(area) {
+    }
+
+    void blit_h(LONG y, LONG x0, LONG x1) override {
+        const std::int64_t py = 2 * std::int64_t{y} + 1;
+        const std::int64_t px = 2 * std::int64_t{x0} + 1;
+        wide w[3] = {edges_[0].at(px, py), edges_[1].at(px, py), edges_[2].at(px, py)};
+        for (LONG x = x0; x < x1; ++x) {
+            if (edges_[0].covers(w[0]) && edges_[1].covers(w[1]) && edges_[2].covers(w[2])) {
+                shader_.put(x, y,
+                            colour16{weighted_channel(w, reds_, area_),
+                                     weighted_channel(w, greens_, area_),
+                                     weighted_channel(w, blues_, area_)});
+            }
+            for (int i = 0; i < 3; ++i) {
+                w[i] += edges_[i].step();
+            }
+        }
+    }
+
+  private:
+    const gradient_shader& shader_;
+    const edge (&edges_)[3];
+    const ULONG (&reds_)[3];
+    const ULONG (&greens_)[3];
+    const ULONG (&blues_)[3];
+    wide area_;
+};
+
 } // namespace
 
 void fill_gradient_triangle(const TRIVERTEX& a, const TRIVERTEX& b, const TRIVERTEX& c,
@@ -87,24 +123,8 @@ void fill_gradient_triangle(const TRIVERTEX& a, const TRIVERTEX& b, const TRIVER
     // Centres x + 1/2 inside [min x, max x] belong to pixels min x .. max x - 1.
     const RECTL box{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::max({a.x, b.x, c.x}),
                     std::max({a.y, b.y, c.y})};
-    clip.for_each(intersect(box, bound), shader.size(), [&](const surface_rect& piece) {
-        for (LONG y = piece.top(); y < piece.bottom(); ++y) {
-            const std::int64_t py = 2 * std::int64_t{y} + 1;
-            const std::int64_t px = 2 * std::int64_t{piece.left()} + 1;
-            wide w[3] = {edges[0].at(px, py), edges[1].at(px, py), edges[2].at(px, py)};
-            for (LONG x = piece.left(); x < piece.right(); ++x) {
-                if (edges[0].covers(w[0]) && edges[1].covers(w[1]) && edges[2].covers(w[2])) {
-                    shader.put(x, y,
-                               colour16{weighted_channel(w, reds, area),
-                                        weighted_channel(w, greens, area),
-                                        weighted_channel(w, blues, area)});
-                }
-                for (int i = 0; i < 3; ++i) {
-                    w[i] += edges[i].step();
-                }
-            }
-        }
-    });
+    triangle_blitter triangle(shader, edges, reds, greens, blues, area);
+    clipping_blitter(clip, shader.size(), triangle).blit_rect(intersect(box, bound));
 }
 
 } // namespace kt739::engine

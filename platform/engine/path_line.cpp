@@ -99,9 +99,9 @@ void cosmetic_line::run(bool x_major, std::int64_t major_from, std::int64_t majo
     }
 }
 
-void cosmetic_line::segment(POINTFIX from, POINTFIX to) {
-    const std::int64_t dx = std::int64_t{to.x} - from.x;
-    const std::int64_t dy = std::int64_t{to.y} - from.y;
+void cosmetic_line::segment(fx_point from, fx_point to) {
+    const std::int64_t dx = to.x - from.x;
+    const std::int64_t dy = to.y - from.y;
     const bool x_major = std::max(dx, -dx) >= std::max(dy, -dy);
     const std::int64_t major0 = x_major ? from.x : from.y;
     const std::int64_t minor0 = x_major ? from.y : from.x;

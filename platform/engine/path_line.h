@@ -1,10 +1,12 @@
-// Cosmetic lines along a path: one pixel wide, stepped like EngLineTo, with their styles.
+// Cosmetic lines: one pixel wide, with their styles; the one line stepper, behind EngLineTo and
+// the cosmetic strokes of paths.
 //
 // The 28.4 point (16 x, 16 y) stands for pixel (x, y), as EngLineTo's integer points do. A
-// segment lights one pixel for each whole coordinate its major axis passes, from its first
-// point up to but not including its last, so segments drawn end to end meet without a doubled
-// pixel; the minor coordinate is the ideal one there rounded to the nearest, a tie going to the
-// smaller coordinate. For whole-pixel points this is exactly EngLineTo's line.
+// segment lights one pixel for each whole coordinate its major axis (x when |dx| >= |dy|)
+// passes, from its first point up to but not including its last, so segments drawn end to end
+// meet without a doubled pixel; the minor coordinate is the ideal one there rounded to the
+// nearest, a tie going to the smaller coordinate (up for y, left for x) whichever way the line
+// runs, so a line and its reverse light the same pixels apart from the end points.
 #pragma once
 
 #include <cstdint>
@@ -53,16 +55,18 @@ class cosmetic_style {
 class cosmetic_line {
   public:
     // visible: the pixels that can be drawn; nothing outside it is handed to out.
-    cosmetic_line(span_blitter& out, const RECTL& visible, const cosmetic_style& style)
+    cosmetic_line(blitter& out, const RECTL& visible, const cosmetic_style& style)
         : out_(out), visible_(visible), style_(style), position_(style.start()) {}
 
-    void segment(POINTFIX from, POINTFIX to);
+    // Points in 28.4 units: a styled line's within the FIX range, a solid line's within
+    // +-2^36 (16 times any integer point).
+    void segment(fx_point from, fx_point to);
     std::int64_t position() const { return position_; }
 
   private:
     void run(bool x_major, std::int64_t major_from, std::int64_t major_to, std::int64_t minor);
 
-    span_blitter& out_;
+    blitter& out_;
     RECTL visible_;
     const cosmetic_style& style_;
     std::int64_t position_;

@@ -215,7 +215,7 @@ class active_list {
 
 // Hands out the spans of one row from its crossings sorted left to right.
 void emit_row(std::span<const active_edge> active, fill_rule rule, LONG y, const RECTL& bounds,
-              span_blitter& out) {
+              blitter& out) {
     int winding = 0;
     std::int64_t start = 0;
     for (const active_edge& e : active) {
@@ -267,13 +267,12 @@ void edge_list::add_polygon(std::span<const fx_point> points) {
 }
 
 void edge_list::add_polygon(std::span<const POINTFIX> points) {
-    const auto fx = [](const POINTFIX& p) { return fx_point{p.x, p.y}; };
     for (std::size_t i = 0; i < points.size(); ++i) {
-        add_line(fx(points[i]), fx(points[(i + 1) % points.size()]));
+        add_line(fx_of(points[i]), fx_of(points[(i + 1) % points.size()]));
     }
 }
 
-void scan_fill(const edge_list& edges, fill_rule rule, const RECTL& bounds, span_blitter& out) {
+void scan_fill(const edge_list& edges, fill_rule rule, const RECTL& bounds, blitter& out) {
     if (is_empty(bounds)) {
         return;
     }

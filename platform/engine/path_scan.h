@@ -1,6 +1,5 @@
 // Scan conversion of polygons at pixel centres: edges are built from polylines, walked row by
-// row and handed as spans to a blitter. Clipping is a blitter that wraps another, so the scan
-// converter knows nothing of clip regions.
+// row and handed as spans to a blitter (clipping is a blitter that wraps another).
 //
 // Rules: pixel (x, y) is inside when its centre (x + 1/2, y + 1/2) is. A centre exactly on an
 // edge belongs to the shape on the edge's right or lower side: an edge starting at a row's centre
@@ -12,8 +11,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/brush_fill.h"
-#include "engine/clip_object.h"
+#include "engine/blitter.h"
 #include "engine/engine_memory.h"
 #include "host/ddi_types.h"
 
@@ -24,6 +22,11 @@ struct fx_point {
     std::int64_t x;
     std::int64_t y;
 };
+
+// A FIX point as a point of the wider range.
+constexpr fx_point fx_of(const POINTFIX& p) {
+    return fx_point{p.x, p.y};
+}
 
 // Coordinates are kept within +-2^40 (2^36 pixels), so the scan converter's products fit.
 constexpr std::int64_t fx_limit = std::int64_t{1} << 40;
@@ -50,40 +53,6 @@ class ceil_stepper {
     std::int64_t denominator_;
     std::int64_t step_quotient_;  // step = step_quotient D + step_remainder
     std::int64_t step_remainder_; // 0 <= step_remainder < D
-};
-
-// The receiver of spans: pixels x0 .. x1 - 1 of row y, x0 < x1.
-class span_blitter {
-  public:
-    virtual void blit_h(LONG y, LONG x0, LONG x1) = 0;
-
-  protected:
-    ~span_blitter() = default;
-};
-
-// Writes spans with a brush under a mix.
-class brush_blitter final : public span_blitter {
-  public:
-    explicit brush_blitter(brush_filler& filler) : filler_(filler) {}
-    void blit_h(LONG y, LONG x0, LONG x1) override { filler_.span(y, x0, x1); }
-
-  private:
-    brush_filler& filler_;
-};
-
-// Passes on the parts of each span inside a clip region and a surface.
-class clipping_blitter final : public span_blitter {
-  public:
-    clipping_blitter(const clip_view& clip, SIZEL surface, span_blitter& inner)
-        : clip_(clip), surface_(surface), inner_(inner) {}
-    void blit_h(LONG y, LONG x0, LONG x1) override {
-        clip_.for_each_span(y, x0, x1, surface_, [&](LONG a, LONG b) { inner_.blit_h(y, a, b); });
-    }
-
-  private:
-    const clip_view& clip_;
-    SIZEL surface_;
-    span_blitter& inner_;
 };
 
 enum class fill_rule : std::uint8_t {
@@ -127,6 +96,6 @@ class edge_list {
 
 // Fills the polygons under the rule, handing out each row's spans, within the pixels of bounds
 // only (which callers keep inside the surface). Throws std::bad_alloc.
-void scan_fill(const edge_list& edges, fill_rule rule, const RECTL& bounds, span_blitter& out);
+void scan_fill(const edge_list& edges, fill_rule rule, const RECTL& bounds, blitter& out);
 
 } // namespace kt739::engine

@@ -26,19 +26,19 @@ cosmetic_style style_on(const surface_object& surface, const LINEATTRS& line) {
     return cosmetic_style::of(line, info.xStyleStep, info.yStyleStep, info.denStyleStep);
 }
 
-BOOL stroke_cosmetic(const path_target& target, const path_object& path, const CLIPOBJ* pco,
+BOOL stroke_cosmetic(const brush_target& target, const path_object& path, const CLIPOBJ* pco,
                      const LINEATTRS& line) noexcept {
     const cosmetic_style style = style_on(*target.surface, line);
-    return draw_clipped(target, pco, [&](span_blitter& out, const surface_rect& visible) {
+    return draw_clipped(target, pco, [&](blitter& out, const surface_rect& visible) {
         const flat_path flat = flatten_path(path, interest_box(visible, 32));
         cosmetic_line walker(out, visible.rectl(), style);
         for (const flat_figure& f : flat.figures) {
             const std::span<const POINTFIX> points = flat.points_of(f);
             for (std::size_t i = 1; i < points.size(); ++i) {
-                walker.segment(points[i - 1], points[i]);
+                walker.segment(fx_of(points[i - 1]), fx_of(points[i]));
             }
             if (f.closed && points.size() > 1) {
-                walker.segment(points.back(), points.front());
+                walker.segment(fx_of(points.back()), fx_of(points.front()));
             }
         }
     });
@@ -49,7 +49,7 @@ bool finite(const xform_matrix& m) {
            std::isfinite(m.m22);
 }
 
-BOOL stroke_geometric(const path_target& target, const path_object& path, const CLIPOBJ* pco,
+BOOL stroke_geometric(const brush_target& target, const path_object& path, const CLIPOBJ* pco,
                       const XFORMOBJ* pxo, const LINEATTRS& line) noexcept {
     const xform_matrix m = xform_of(pxo);
     const double width = std::abs(static_cast<double>(line.elWidth.e));
@@ -71,7 +71,7 @@ BOOL stroke_geometric(const path_target& target, const path_object& path, const 
     const double reach = pen.half_width * largest_stretch(pen) *
                          std::max(std::min(pen.miter_limit, 1e6), std::numbers::sqrt2);
     const double margin = std::min(reach * 16 + 32, static_cast<double>(fx_limit));
-    return draw_clipped(target, pco, [&](span_blitter& out, const surface_rect& visible) {
+    return draw_clipped(target, pco, [&](blitter& out, const surface_rect& visible) {
         engine_vector<double> dashes;
         if ((line.fl & LA_STYLED) != 0 && line.pstyle != nullptr) {
             for (ULONG i = 0; i < line.cstyle; ++i) {
@@ -89,7 +89,7 @@ BOOL stroke_geometric(const path_target& target, const path_object& path, const 
 
 } // namespace
 
-BOOL stroke_path_on(const path_target& target, const path_object& path, const CLIPOBJ* pco,
+BOOL stroke_path_on(const brush_target& target, const path_object& path, const CLIPOBJ* pco,
                     const XFORMOBJ* pxo, const LINEATTRS& line) noexcept {
     if (path.empty()) {
         return TRUE;
@@ -114,7 +114,7 @@ KT_EXPORT BOOL APIENTRY EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, 
     if (path == nullptr || plineattrs == nullptr) {
         return fail(ERROR_INVALID_PARAMETER);
     }
-    const std::optional<path_target> target = path_target::of(pso, pbo, pptlBrushOrg, mix);
+    const std::optional<brush_target> target = brush_target::of(pso, pbo, pptlBrushOrg, mix);
     if (!target) {
         return FALSE;
     }
@@ -130,12 +130,12 @@ KT_EXPORT BOOL APIENTRY EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ
     if (path == nullptr || plineattrs == nullptr) {
         return fail(ERROR_INVALID_PARAMETER);
     }
-    const std::optional<path_target> fill = path_target::of(pso, pboFill, pptlBrushOrg, mixFill);
+    const std::optional<brush_target> fill = brush_target::of(pso, pboFill, pptlBrushOrg, mixFill);
     if (!fill) {
         return FALSE;
     }
-    const std::optional<path_target> stroke =
-        path_target::of(pso, pboStroke, pptlBrushOrg, mixFill);
+    const std::optional<brush_target> stroke =
+        brush_target::of(pso, pboStroke, pptlBrushOrg, mixFill);
     if (!stroke) {
         return FALSE;
     }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "engine/blitter.h"
 #include "engine/brush_fill.h"
 #include "engine/clip_object.h"
 #include "engine/engine_error.h"
@@ -24,48 +25,15 @@ LONG clamp_long(std::int64_t v) {
                                                       std::numeric_limits<LONG>::max()));
 }
 
-bool ink_at(const BYTE* row, LONG c) {
-    return (row[c >> 3] & (0x80u >> (c & 7))) != 0;
-}
-
-// Calls run(c0, c1) for each run of ink in columns first .. end - 1 of a glyph row, skipping
-// blank bytes whole.
-template <class Run> void ink_runs(const BYTE* row, LONG first, LONG end, Run&& run) {
-    LONG c = first;
-    while (c < end) {
-        if ((c & 7) == 0 && row[c >> 3] == 0) {
-            c += 8;
-        } else if (!ink_at(row, c)) {
-            ++c;
-        } else {
-            const LONG start = c;
-            while (c < end && ink_at(row, c)) {
-                ++c;
-            }
-            run(start, c);
-        }
-    }
-}
-
 // The ink of one glyph whose origin (on the baseline) is at `at`.
-void draw_glyph(brush_filler& filler, const clip_view& clip, const SIZEL& size,
-                const GLYPHBITS& bits, const POINTL& at) {
+void draw_glyph(blitter& out, const GLYPHBITS& bits, const POINTL& at) {
     const std::int64_t left = std::int64_t{at.x} + bits.ptlOrigin.x;
     const std::int64_t top = std::int64_t{at.y} + bits.ptlOrigin.y;
     const RECTL box{clamp_long(left), clamp_long(top), clamp_long(left + bits.sizlBitmap.cx),
                     clamp_long(top + bits.sizlBitmap.cy)};
-    const auto row_bytes = static_cast<std::size_t>((bits.sizlBitmap.cx + 7) / 8);
-    const BYTE* pixels = reinterpret_cast<const BYTE*>(&bits) + offsetof(GLYPHBITS, aj);
-    clip.for_each(box, size, [&](const surface_rect& piece) {
-        const auto first = static_cast<LONG>(piece.left() - left);
-        const auto end = static_cast<LONG>(piece.right() - left);
-        for (LONG y = piece.top(); y < piece.bottom(); ++y) {
-            const BYTE* row = pixels + static_cast<std::size_t>(y - top) * row_bytes;
-            ink_runs(row, first, end, [&](LONG c0, LONG c1) {
-                filler.span(y, static_cast<LONG>(left + c0), static_cast<LONG>(left + c1));
-            });
-        }
-    });
+    const bit_mask mask{reinterpret_cast<const BYTE*>(&bits) + offsetof(GLYPHBITS, aj),
+                        static_cast<std::size_t>((bits.sizlBitmap.cx + 7) / 8), left, top};
+    out.blit_mask(mask, box);
 }
 
 // The mix as drawing uses it: a foreground byte of 0 is the plain copy callers mean by it.
@@ -106,52 +74,50 @@ extern "C" {
 KT_EXPORT BOOL APIENTRY EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
                                    RECTL* prclExtra, RECTL* prclOpaque, BRUSHOBJ* pboFore,
                                    BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
-    surface_object* surface = find_surface(pso);
-    // A device surface has no bits for the engine to draw into.
-    const std::optional<bitmap_view> view =
-        surface != nullptr && surface->is_bitmap() ? surface->view() : std::nullopt;
+    const std::optional<drawable> bitmap = drawable::of(pso);
     const string_object* string = find_string(pstro);
     font_object* font = find_font(pfo);
     const std::optional<mix_rop2s> rop2s = text_rop2s(mix);
-    if (!view || string == nullptr || font == nullptr || !rop2s) {
+    if (!bitmap || string == nullptr || font == nullptr || !rop2s) {
         return fail(ERROR_INVALID_PARAMETER);
     }
-    const brush_pattern fore = brush_pattern::for_target(pboFore, *surface, pptlOrg);
-    const brush_pattern opaque = brush_pattern::for_target(pboOpaque, *surface, pptlOrg);
+    const brush_pattern fore = brush_pattern::for_target(pboFore, *bitmap->surface, pptlOrg);
+    const brush_pattern opaque = brush_pattern::for_target(pboOpaque, *bitmap->surface, pptlOrg);
     if ((!fore.valid() && rop2s->reads_pen(false)) || (prclOpaque != nullptr && !opaque.valid())) {
         return fail(ERROR_INVALID_PARAMETER);
     }
     const clip_view clip(pco);
-    const SIZEL size = view->size();
+    const SIZEL size = bitmap->view.size();
     try {
         engine_vector<const GLYPHBITS*> glyphs;
         DWORD error = ERROR_SUCCESS;
         if (!collect_glyphs(*font, *string, glyphs, error)) {
             return fail(error);
         }
-        // Both blitters are made before anything is drawn, so running out of memory leaves
-        // the surface as it was.
+        // Both fillers are made before anything is drawn, so running out of memory leaves the
+        // surface as it was.
         std::optional<brush_filler> background;
         if (prclOpaque != nullptr) {
-            background.emplace(*view, opaque, mix_rop2s{R2_COPYPEN, R2_COPYPEN});
+            background.emplace(bitmap->view, opaque, mix_rop2s{R2_COPYPEN, R2_COPYPEN});
         }
-        brush_filler ink(*view, fore, *rop2s);
+        brush_filler ink(bitmap->view, fore, *rop2s);
         if (background) {
-            clip.for_each(*prclOpaque, size, [&](const surface_rect& r) { background->rect(r); });
+            brush_blitter brush(*background);
+            clipping_blitter(clip, size, brush).blit_rect(*prclOpaque);
         }
         if (!rop2s->is_nop()) {
+            brush_blitter brush(ink);
+            clipping_blitter clipped(clip, size, brush);
             const std::span<const GLYPHPOS> positions = string->positions();
             for (std::size_t i = 0; i < positions.size(); ++i) {
-                draw_glyph(ink, clip, size, *glyphs[i], positions[i].ptl);
+                draw_glyph(clipped, *glyphs[i], positions[i].ptl);
             }
-            for_each_extra(prclExtra, [&](const RECTL& extra) {
-                clip.for_each(extra, size, [&](const surface_rect& r) { ink.rect(r); });
-            });
+            for_each_extra(prclExtra, [&](const RECTL& extra) { clipped.blit_rect(extra); });
         }
     } catch (const std::bad_alloc&) {
         return fail(ERROR_NOT_ENOUGH_MEMORY);
     }
-    surface->note_changed();
+    bitmap->surface->note_changed();
     return TRUE;
 }
 
