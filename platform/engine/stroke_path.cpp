@@ -8,7 +8,7 @@
 #include "engine/path_draw.h"
 #include "engine/path_line.h"
 #include "engine/path_object.h"
-#include "engine/path_stroke.h"
+#include "engine/stroke_outline.h"
 #include "engine/xform_object.h"
 #include "host/engine.h"
 

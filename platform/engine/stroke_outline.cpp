@@ -1,6 +1,6 @@
 // The geometric stroker: each figure as device points in pixels, split into dashes when the
 // line is styled, and each dash's segments, joins and caps added as convex pieces.
-#include "engine/path_stroke.h"
+#include "engine/stroke_outline.h"
 
 #include <algorithm>
 #include <array>
