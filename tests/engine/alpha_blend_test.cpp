@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "blit_test_support.h"
-#include "engine/alpha_blend.h"
+#include "engine/blit/alpha_blend.h"
 
 namespace kt739::engine::test {
 namespace {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine/brush_object.h"
-#include "engine/mix.h"
 #include "engine/path_object.h"
+#include "engine/scan/mix.h"
 #include "engine_test_support.h"
 
 namespace kt739::engine::test {

@@ -8,7 +8,7 @@
 
 #include "blit_test_support.h"
 #include "engine/brush_dither.h"
-#include "engine/gradient.h"
+#include "engine/draw/gradient.h"
 
 namespace kt739::engine::test {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "blit_test_support.h"
 #include "engine/brush_object.h"
-#include "engine/colour_adjust.h"
-#include "engine/halftone_pattern.h"
+#include "engine/stretch/colour_adjust.h"
+#include "engine/stretch/halftone_pattern.h"
 
 namespace kt739::engine::test {
 namespace {
