@@ -92,7 +92,7 @@ class clip_view {
 
     // Calls visit(const surface_rect&) for each visible piece: each rectangle of the clip
     // region cut to bound and to a surface of that size, in the order direction names. The
-    // pieces never overlap. This is the clipping every drawing routine goes through.
+    // pieces never overlap. The clipping blitter and the blits clip through this.
     template <class Visit>
     void for_each(const RECTL& bound, const SIZEL& surface, Visit&& visit,
                   ULONG direction = CD_RIGHTDOWN) const {
@@ -111,8 +111,7 @@ class clip_view {
     }
 
     // Calls visit(x0, x1) for each visible run of pixels x0 .. x1 - 1 of row y, within the
-    // pixels left .. right - 1 of that row and the surface, from left to right. Scan converters
-    // clip their spans through this.
+    // pixels left .. right - 1 of that row and the surface, from left to right.
     template <class Visit>
     void for_each_span(LONG y, LONG left, LONG right, const SIZEL& surface, Visit&& visit) const {
         if (y < 0 || y >= surface.cy) {
@@ -127,14 +126,15 @@ class clip_view {
             visit(left, right);
             return;
         }
-        // Bands are sorted from the top, so the first rectangle below the row ends the search.
-        for (const RECTL& r : rects_) {
-            if (r.top > y) {
-                break;
-            }
-            const LONG x0 = std::max(left, r.left);
-            const LONG x1 = std::min(right, r.right);
-            if (y < r.bottom && x0 < x1) {
+        // Bands are sorted from the top and do not overlap, so their bottoms never decrease: the
+        // first rectangle ending below the row, found by halving, begins the row's band if any
+        // band holds the row, and the first rectangle below the row ends it.
+        const auto first = std::partition_point(rects_.begin(), rects_.end(),
+                                                [&](const RECTL& r) { return r.bottom <= y; });
+        for (auto r = first; r != rects_.end() && r->top <= y; ++r) {
+            const LONG x0 = std::max(left, r->left);
+            const LONG x1 = std::min(right, r->right);
+            if (x0 < x1) {
                 visit(x0, x1);
             }
         }

@@ -68,12 +68,24 @@ surface_object* find_surface(const SURFOBJ* pso) noexcept {
     return find_by_record<surface_object>(pso, object_kind::surface);
 }
 
-std::optional<bitmap_view> view_of_surface(const SURFOBJ* pso) noexcept {
-    const surface_object* surface = find_surface(pso);
+std::optional<drawable> drawable::of(const SURFOBJ* pso) noexcept {
+    surface_object* surface = find_surface(pso);
     if (surface == nullptr || !surface->is_bitmap()) {
         return std::nullopt;
     }
-    return surface->view();
+    const std::optional<bitmap_view> view = surface->view();
+    if (!view) {
+        return std::nullopt;
+    }
+    return drawable{surface, *view};
+}
+
+std::optional<bitmap_view> view_of_surface(const SURFOBJ* pso) noexcept {
+    const std::optional<drawable> bitmap = drawable::of(pso);
+    if (!bitmap) {
+        return std::nullopt;
+    }
+    return bitmap->view;
 }
 
 } // namespace kt739::engine

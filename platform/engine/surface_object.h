@@ -82,8 +82,18 @@ surface_object* find_surface(HSURF hsurf) noexcept;
 surface_object* find_surface(HBITMAP hbm) noexcept;
 surface_object* find_surface(const SURFOBJ* pso) noexcept;
 
-// The pixels of a SURFOBJ the engine lent; nothing for a foreign record, a device surface or
-// a format the engine cannot draw into.
+// A bitmap the engine can draw into or read: the surface behind a SURFOBJ the engine lent, and
+// its pixels.
+struct drawable {
+    surface_object* surface;
+    bitmap_view view;
+
+    // Nothing for a foreign record, a device surface (it has no bits for the engine) or a
+    // format the engine cannot draw into.
+    static std::optional<drawable> of(const SURFOBJ* pso) noexcept;
+};
+
+// The pixels of a SURFOBJ the engine lent, as drawable::of finds them.
 std::optional<bitmap_view> view_of_surface(const SURFOBJ* pso) noexcept;
 
 } // namespace kt739::engine

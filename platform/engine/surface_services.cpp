@@ -155,18 +155,16 @@ KT_EXPORT BOOL APIENTRY EngDeleteSurface(HSURF hsurf) {
 }
 
 KT_EXPORT BOOL APIENTRY EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor) {
-    surface_object* surface = find_surface(pso);
-    const std::optional<bitmap_view> view =
-        surface != nullptr && surface->is_bitmap() ? surface->view() : std::nullopt;
-    if (!view || prcl == nullptr) {
+    const std::optional<drawable> bitmap = drawable::of(pso);
+    if (!bitmap || prcl == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     // The rectangle is cut to the surface; one that is outside, empty or inverted erases
     // nothing and still succeeds.
-    if (const std::optional<surface_rect> inside = view->clip(*prcl)) {
-        view->fill(*inside, iColor);
-        surface->note_changed();
+    if (const std::optional<surface_rect> inside = bitmap->view.clip(*prcl)) {
+        bitmap->view.fill(*inside, iColor);
+        bitmap->surface->note_changed();
     }
     return TRUE;
 }

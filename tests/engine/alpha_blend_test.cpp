@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "blit_test_support.h"
-#include "engine/alpha_blend.h"
+#include "engine/blit/alpha_blend.h"
 
 namespace kt739::engine::test {
 namespace {
@@ -33,23 +33,7 @@ struct palette_model {
         if (mode == PAL_BGR) {
             return swapped(rgb);
         }
-        if (mode != PAL_INDEXED) {
-            return rgb;
-        }
-        ULONG best = 0;
-        long best_distance = -1;
-        for (ULONG i = 0; i < entries.size(); ++i) {
-            long d = 0;
-            for (int shift : {0, 8, 16}) {
-                const long diff = long((entries[i] >> shift) & 0xFF) - long((rgb >> shift) & 0xFF);
-                d += diff * diff;
-            }
-            if (best_distance < 0 || d < best_distance) {
-                best = i;
-                best_distance = d;
-            }
-        }
-        return best;
+        return mode == PAL_INDEXED ? reference_nearest(entries, rgb) : rgb;
     }
     palette_handle make() const {
         std::vector<ULONG> copy = entries;

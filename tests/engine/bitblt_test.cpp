@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "blit_test_support.h"
-#include "engine/bitblt.h"
+#include "engine/blit/bitblt.h"
+#include "engine/blit/rop.h"
 #include "engine/brush_object.h"
-#include "engine/rop.h"
 
 namespace kt739::engine::test {
 namespace {

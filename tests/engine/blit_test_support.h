@@ -1,7 +1,7 @@
 // Shared pieces of the bit-block transfer tests: locked bitmaps with seeded random bits, raw
 // snapshots read and written without the engine's pixel code, the slow reference transfer
-// every result is compared with, pixel-wise fills, copies and comparisons, and a random source
-// and target to transfer between.
+// every result is compared with, the nearest palette entry of a colour, pixel-wise fills,
+// copies and comparisons, and a random source and target to transfer between.
 #pragma once
 
 #include <cstdint>
@@ -209,6 +209,25 @@ inline std::vector<std::vector<ULONG>> pixels_of(const raster& r) {
         }
     }
     return rows;
+}
+
+// The index of the entry nearest an RGB colour, computed without the engine: the least sum of
+// squared channel differences, the first such entry on a tie.
+inline ULONG reference_nearest(const std::vector<ULONG>& entries, ULONG rgb) {
+    ULONG best = 0;
+    long best_distance = -1;
+    for (ULONG i = 0; i < entries.size(); ++i) {
+        long d = 0;
+        for (int shift : {0, 8, 16}) {
+            const long diff = long((entries[i] >> shift) & 0xFF) - long((rgb >> shift) & 0xFF);
+            d += diff * diff;
+        }
+        if (best_distance < 0 || d < best_distance) {
+            best = i;
+            best_distance = d;
+        }
+    }
+    return best;
 }
 
 // A palette for each format; sources get layouts that differ from the targets' so that every

@@ -7,7 +7,7 @@
 
 #include "brush_test_support.h"
 #include "engine/brush_dither.h"
-#include "engine/brush_fill.h"
+#include "engine/scan/brush_fill.h"
 
 namespace kt739::engine::test {
 namespace {

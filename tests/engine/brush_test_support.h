@@ -16,8 +16,8 @@
 
 #include "engine/brush_object.h"
 #include "engine/int128.h"
-#include "engine/mix.h"
 #include "engine/path_object.h"
+#include "engine/scan/mix.h"
 #include "engine_test_support.h"
 
 namespace kt739::engine::test {

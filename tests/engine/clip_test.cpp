@@ -2,6 +2,7 @@
 // several rectangles, foreign records, and the visible pieces drawing code clips through.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -429,6 +430,46 @@ TEST_F(ClipTest, PiecesCoverExactlyTheVisiblePixels) {
                 const bool visible = shape.contains(x, y) && contains(bound, x, y) &&
                                      contains(surface_bounds(surface), x, y);
                 ASSERT_EQ(covering, visible ? 1 : 0)
+                    << "round " << round << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+// Seeded random regions of many bands with gaps between them: the spans of every row, above,
+// between, inside and below the bands, run left to right without overlapping and cover exactly
+// the row's visible pixels within the span asked for.
+TEST_F(ClipTest, SpansOfEveryRowCoverExactlyItsVisiblePixels) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 50; ++round) {
+        rects parts(1 + random() % 12);
+        for (RECTL& r : parts) {
+            const LONG x = static_cast<LONG>(random() % 24) - 4;
+            const LONG y = static_cast<LONG>(random() % 30) - 4;
+            r = RECTL{x, y, x + 1 + static_cast<LONG>(random() % 6),
+                      y + 1 + static_cast<LONG>(random() % 3)};
+        }
+        const region shape = region::from_rects(parts);
+        object_ptr<clip_object> clip = make_clip(shape);
+        ASSERT_NE(clip, nullptr);
+        const SIZEL surface{16, 24};
+        const LONG left = static_cast<LONG>(random() % 10) - 3;
+        const LONG right = left + static_cast<LONG>(random() % 20);
+        for (LONG y = -3; y < 30; ++y) {
+            std::vector<int> covering(40, 0);
+            LONG last_end = std::numeric_limits<LONG>::min();
+            clip_view(&clip->co).for_each_span(y, left, right, surface, [&](LONG x0, LONG x1) {
+                ASSERT_LT(x0, x1);
+                ASSERT_LE(last_end, x0);
+                last_end = x1;
+                for (LONG x = x0; x < x1; ++x) {
+                    ++covering[static_cast<std::size_t>(x + 10)];
+                }
+            });
+            for (LONG x = -10; x < 30; ++x) {
+                const bool visible = shape.contains(x, y) && x >= left && x < right &&
+                                     contains(surface_bounds(surface), x, y);
+                ASSERT_EQ(covering[static_cast<std::size_t>(x + 10)], visible ? 1 : 0)
                     << "round " << round << " at " << x << "," << y;
             }
         }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "blit_test_support.h"
-#include "engine/bitblt.h"
+#include "engine/blit/bitblt.h"
 
 namespace kt739::engine::test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "blit_test_support.h"
 #include "engine/brush_dither.h"
-#include "engine/gradient.h"
+#include "engine/draw/gradient.h"
 
 namespace kt739::engine::test {
 namespace {
@@ -37,23 +37,7 @@ struct target_model {
     POINTL origin{0, 0};
 
     ULONG nearest(ULONG rgb) const {
-        if (entries.empty()) {
-            return rgb;
-        }
-        ULONG best = 0;
-        long best_distance = -1;
-        for (ULONG i = 0; i < entries.size(); ++i) {
-            long d = 0;
-            for (int shift : {0, 8, 16}) {
-                const long diff = long((entries[i] >> shift) & 0xFF) - long((rgb >> shift) & 0xFF);
-                d += diff * diff;
-            }
-            if (best_distance < 0 || d < best_distance) {
-                best = i;
-                best_distance = d;
-            }
-        }
-        return best;
+        return entries.empty() ? rgb : reference_nearest(entries, rgb);
     }
 
     // The index pixel (x, y) takes for a colour of 16 bits a channel.

@@ -5,8 +5,8 @@
 #include <limits>
 #include <random>
 
-#include "engine/path_flatten.h"
 #include "engine/path_object.h"
+#include "engine/scan/path_flatten.h"
 #include "engine/xform_object.h"
 #include "engine_test_support.h"
 

@@ -13,9 +13,9 @@
 
 #include "blit_test_support.h"
 #include "engine/brush_object.h"
-#include "engine/colour_adjust.h"
-#include "engine/halftone_pattern.h"
 #include "engine/int128.h"
+#include "engine/stretch/colour_adjust.h"
+#include "engine/stretch/halftone_pattern.h"
 
 namespace kt739::engine::test {
 namespace {

@@ -1,6 +1,6 @@
 // Gradient calls: vertices in device coordinates with 16-bit colours, the extents and dither
 // origin the hook receives, the ramps printed, and meshes naming missing vertices refused.
-#include "engine/gradient.h"
+#include "engine/draw/gradient.h"
 #include "gdi/bitmap.h"
 
 #include "front_test_support.h"

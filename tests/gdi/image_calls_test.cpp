@@ -3,7 +3,7 @@
 #include <array>
 #include <functional>
 
-#include "engine/alpha_blend.h"
+#include "engine/blit/alpha_blend.h"
 #include "gdi/bitmap.h"
 
 #include "front_test_support.h"

@@ -1,0 +1,168 @@
+// HALFTONE rows: source rows filtered along x and kept for the next target rows, summed along
+// y, divided by the covered area and halftoned or matched to the target.
+//
+// Coverages are exact integers (see stretch_map), so every sum is an integer too. Held in
+// doubles, sums stay exact while the reduced source widths stay below 2^18 on each axis, and
+// the divisions below then round exactly; only larger reductions round at all.
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/stretch/stretch_rows.h"
+
+namespace kt739::engine {
+namespace {
+
+// floor(x / d) for whole numbers x >= 0 and d > 0 held exactly, from an approximation of 1 / d:
+// the product is off by less than one, and one step either way puts it right.
+double floor_div(double x, double d, double inverse) {
+    // Truncation is the floor here, since nothing is negative.
+    double q = static_cast<double>(static_cast<std::int64_t>(x * inverse));
+    if (q * d > x) {
+        q -= 1;
+    } else if ((q + 1) * d <= x) {
+        q += 1;
+    }
+    return q;
+}
+
+} // namespace
+
+halftone_rows::halftone_rows(const bitmap_view& source, const colour_meanings& meanings,
+                             const colour_adjustment& adjust, const POINTL* origin,
+                             const stretch_axis& x, const stretch_axis& y, LONG x0, LONG x1)
+    : quantizer_(meanings.target), levels_(source, meanings.source, adjust, quantizer_.is_gray()),
+      phase_(origin), y_(y), x0_(x0), channels_(static_cast<std::size_t>(levels_.channels())) {
+    const auto width = static_cast<std::size_t>(x1 - x0);
+    columns_.reserve(width);
+    column_inverses_.reserve(width);
+    for (LONG t = x0; t < x1; ++t) {
+        columns_.push_back(x.footprint(t));
+        column_inverses_.push_back(1.0 / columns_.back().total);
+        single_columns_ = single_columns_ && columns_.back().first == columns_.back().last;
+    }
+    // Footprints move one way along the row, forwards or (mirrored) backwards.
+    read_lo_ = std::min(columns_.front().first, columns_.back().first);
+    read_hi_ = std::max(columns_.front().last, columns_.back().last) + 1;
+    row_levels_.resize(static_cast<std::size_t>(read_hi_ - read_lo_) * channels_);
+    sums_.resize(width * channels_);
+    for (cached_row& slot : cache_) {
+        slot.values.resize(width * channels_);
+    }
+}
+
+template <std::size_t Channels> void halftone_rows::filter(double* out) const {
+    const BYTE* levels = row_levels_.data();
+    for (const axis_footprint& f : columns_) {
+        const BYTE* first = levels + static_cast<std::size_t>(f.first - read_lo_) * Channels;
+        const BYTE* last = levels + static_cast<std::size_t>(f.last - read_lo_) * Channels;
+        for (std::size_t c = 0; c < Channels; ++c) {
+            double sum = f.first_weight * first[c];
+            if (last != first) {
+                // Pixels between the two ends are covered fully, so they share one weight.
+                std::uint64_t inner = 0;
+                for (const BYTE* p = first + Channels; p != last; p += Channels) {
+                    inner += p[c];
+                }
+                sum += f.inner_weight * static_cast<double>(inner) + f.last_weight * last[c];
+            }
+            *out++ = sum;
+        }
+    }
+}
+
+const double* halftone_rows::filtered(LONG row) {
+    cached_row* slot = &cache_[0];
+    for (cached_row& candidate : cache_) {
+        if (candidate.row == row) {
+            candidate.used = ++clock_;
+            return candidate.values.data();
+        }
+        if (candidate.used < slot->used) {
+            slot = &candidate;
+        }
+    }
+    slot->row = row;
+    slot->used = ++clock_;
+    levels_.read_row(row, read_lo_, read_hi_, row_levels_.data());
+    if (channels_ == 1) {
+        filter<1>(slot->values.data());
+    } else {
+        filter<3>(slot->values.data());
+    }
+    return slot->values.data();
+}
+
+void halftone_rows::add_row(LONG row, double weight) {
+    const double* values = filtered(row);
+    for (std::size_t i = 0; i < sums_.size(); ++i) {
+        sums_[i] += weight * values[i];
+    }
+}
+
+template <std::size_t Channels>
+void halftone_rows::finish(LONG y, double row_total, std::span<ULONG> out) {
+    const double row_inverse = 1.0 / row_total;
+    const BYTE* thresholds = phase_.row(y);
+    std::size_t cell = phase_.column(x0_);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double area = columns_[i].total * row_total;
+        const double inverse = column_inverses_[i] * row_inverse;
+        // The mean rounded to nearest is floor((2 * sum + area) / (2 * area)).
+        if constexpr (Channels == 1) {
+            const double fine = floor_div(2 * fine_levels * sums_[i] + area, 2 * area, inverse / 2);
+            out[i] = quantizer_.gray_index(static_cast<ULONG>(std::min<double>(fine, fine_white)),
+                                           thresholds[cell]);
+            cell = (cell + 1) % halftone_side;
+        } else {
+            ULONG level[3];
+            for (std::size_t c = 0; c < 3; ++c) {
+                const double mean = floor_div(2 * sums_[i * 3 + c] + area, 2 * area, inverse / 2);
+                level[c] = static_cast<ULONG>(std::min(mean, 255.0));
+            }
+            out[i] = quantizer_.colour_index(make_rgb(level[0], level[1], level[2]));
+        }
+    }
+}
+
+void halftone_rows::produce_single(LONG y, LONG row, std::span<ULONG> out) {
+    levels_.read_row(row, read_lo_, read_hi_, row_levels_.data());
+    const BYTE* levels = row_levels_.data();
+    const axis_footprint* column = columns_.data();
+    if (quantizer_.is_gray()) {
+        const BYTE* thresholds = phase_.row(y);
+        std::size_t cell = phase_.column(x0_);
+        for (ULONG& value : out) {
+            const ULONG level = levels[(column++)->first - read_lo_];
+            value = quantizer_.gray_index(level * fine_levels, thresholds[cell]);
+            cell = (cell + 1) % halftone_side;
+        }
+        return;
+    }
+    for (ULONG& value : out) {
+        const BYTE* p = levels + static_cast<std::size_t>((column++)->first - read_lo_) * 3;
+        value = quantizer_.colour_index(make_rgb(p[0], p[1], p[2]));
+    }
+}
+
+void halftone_rows::produce(LONG y, std::span<ULONG> out) {
+    const axis_footprint rows = y_.footprint(y);
+    if (single_columns_ && rows.first == rows.last) {
+        produce_single(y, rows.first, out);
+        return;
+    }
+    std::fill(sums_.begin(), sums_.end(), 0.0);
+    add_row(rows.first, rows.first_weight);
+    if (rows.last != rows.first) {
+        for (LONG r = rows.first + 1; r < rows.last; ++r) {
+            add_row(r, rows.inner_weight);
+        }
+        add_row(rows.last, rows.last_weight);
+    }
+    if (quantizer_.is_gray()) {
+        finish<1>(y, rows.total, out);
+    } else {
+        finish<3>(y, rows.total, out);
+    }
+}
+
+} // namespace kt739::engine
