@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "gdi/gdi_error.h"
-#include "printing/card_renderer.h"
+#include "images/image_blit.h"
 
 namespace kt739::app {
 namespace {

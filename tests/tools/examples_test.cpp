@@ -5,7 +5,7 @@
 #include "commands/demo_command.h"
 #include "gdi/bitmap.h"
 #include "gdi/device_context.h"
-#include "printing/text_measure.h"
+#include "gdi/text_measure.h"
 #include "tools_test_support.h"
 
 namespace kt739::tools::test {

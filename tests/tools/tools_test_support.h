@@ -16,11 +16,11 @@
 #include <png.h>
 
 #include "gdi/driver_library.h"
+#include "images/image_source.h"
 #include "layout/layout_reader.h"
 #include "options/settings_options.h"
 #include "printer/raster.h"
 #include "printer/stream.h"
-#include "printing/card_renderer.h"
 #include "printing/print_job.h"
 #include "spooler/spooler_control.h"
 

@@ -5,9 +5,9 @@
 #include <ostream>
 #include <string>
 
+#include "images/image_source.h"
 #include "layout/layout.h"
 #include "options/settings_options.h"
-#include "printing/card_renderer.h"
 
 namespace CLI {
 class App;

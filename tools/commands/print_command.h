@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "images/image_source.h"
 #include "layout/layout.h"
 #include "options/settings_options.h"
-#include "printing/card_renderer.h"
 #include "printing/print_job.h"
 
 namespace CLI {

@@ -8,8 +8,8 @@
 #include <future>
 #include <utility>
 
+#include "images/image_source.h"
 #include "layout/layout.h"
-#include "printing/card_renderer.h"
 
 namespace kt739::tools {
 

@@ -220,7 +220,7 @@ std::string json_type_name(const nlohmann::json& value) {
 }
 
 json_object::json_object(const nlohmann::json& value, std::string where,
-                         std::initializer_list<std::string_view> allowed)
+                         std::span<const std::string_view> allowed)
     : value_(value), where_(std::move(where)) {
     if (!value_.is_object()) {
         fail("expected an object, found " + json_type_name(value_));

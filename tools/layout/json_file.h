@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -32,7 +34,11 @@ text_position position_of(std::string_view text, std::size_t offset);
 class json_object {
   public:
     json_object(const nlohmann::json& value, std::string where,
-                std::initializer_list<std::string_view> allowed);
+                std::span<const std::string_view> allowed);
+    json_object(const nlohmann::json& value, std::string where,
+                std::initializer_list<std::string_view> allowed)
+        : json_object(value, std::move(where),
+                      std::span<const std::string_view>(allowed.begin(), allowed.size())) {}
 
     const std::string& where() const { return where_; }
     bool has(std::string_view key) const;

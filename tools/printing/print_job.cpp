@@ -9,6 +9,7 @@
 #include "base/command_error.h"
 #include "gdi/device_context.h"
 #include "images/images_ahead.h"
+#include "printing/card_renderer.h"
 
 namespace kt739::tools {
 namespace {

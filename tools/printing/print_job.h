@@ -9,11 +9,12 @@
 #include <span>
 #include <string>
 
+#include "elements/card_canvas.h"
 #include "gdi/device_context.h"
 #include "gdi/driver_library.h"
+#include "images/image_source.h"
 #include "layout/layout.h"
 #include "options/settings_options.h"
-#include "printing/card_renderer.h"
 #include "spooler/spooler_control.h"
 
 namespace kt739::tools {

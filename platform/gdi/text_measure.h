@@ -8,7 +8,7 @@
 #include "gdi/drawing_types.h"
 #include "host/win32_types.h"
 
-namespace kt739::tools {
+namespace kt739::gdi {
 
 struct text_extent {
     LONG ascent = 0;    // rows above the baseline the font's lines reach
@@ -19,8 +19,13 @@ struct text_extent {
     bool fell_back = false; // the family asked for is not installed
 };
 
-// The string in the font at `dpi` dots per inch, made the way the front's text_out makes it.
-// output_error when no face can be found at all.
-text_extent measure_text(std::string_view utf8, const gdi::font_spec& font, LONG dpi);
+// gdi_error "CALL: ..." when the font's size is not a positive number of points or is too large
+// to draw at `dpi` dots per inch.
+void check_font_size(const char* call, const font_spec& font, LONG dpi);
 
-} // namespace kt739::tools
+// The string in the font at `dpi` dots per inch, laid out the way text_out lays it out. Throws
+// gdi_error for a size text_out refuses, when no face can be found at all or when the string
+// cannot be laid out.
+text_extent measure_text(std::string_view utf8, const font_spec& font, LONG dpi);
+
+} // namespace kt739::gdi
