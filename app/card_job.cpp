@@ -1,7 +1,7 @@
 // The print job's device, document and pages.
 #include "card_job.h"
 
-#include "print_job.h"
+#include "printing/print_job.h"
 
 namespace kt739::app {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings_options.h"
+#include "options/settings_options.h"
 
 namespace kt739::app {
 

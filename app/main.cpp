@@ -6,7 +6,7 @@
 #include "app_context.h"
 #include "app_system.h"
 #include "card_driver.h"
-#include "driver_path.h"
+#include "printing/driver_path.h"
 
 int main(int argc, char* argv[]) {
     using namespace kt739::app;

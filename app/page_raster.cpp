@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "card_renderer.h"
 #include "gdi/gdi_error.h"
+#include "images/image_blit.h"
 
 namespace kt739::app {
 namespace {

@@ -13,11 +13,11 @@
 #include <string>
 
 #include "app_context.h"
+#include "base/text.h"
 #include "card_driver.h"
 #include "card_job.h"
 #include "device_sink.h"
 #include "job_settings.h"
-#include "text.h"
 
 namespace kt739::app {
 namespace {

@@ -3,8 +3,8 @@
 // a fault. Image files are named, not opened, by the reader.
 #include <string_view>
 
-#include "command_error.h"
-#include "layout_reader.h"
+#include "base/command_error.h"
+#include "layout/layout_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

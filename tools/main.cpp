@@ -7,13 +7,13 @@
 #include <new>
 #include <vector>
 
-#include "command_error.h"
-#include "demo_command.h"
-#include "preview_command.h"
-#include "print_command.h"
-#include "settings_command.h"
-#include "temporary_files.h"
-#include "text.h"
+#include "base/command_error.h"
+#include "base/text.h"
+#include "commands/demo_command.h"
+#include "commands/preview_command.h"
+#include "commands/print_command.h"
+#include "commands/settings_command.h"
+#include "files/temporary_files.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <initializer_list>
 #include <limits>
 #include <numbers>
@@ -11,6 +10,7 @@
 
 #include "engine/rect_util.h"
 #include "gdi/device_context.h"
+#include "gdi/text_measure.h"
 #include "host/kernel.h"
 
 namespace kt739::gdi {
@@ -18,12 +18,6 @@ namespace {
 
 [[noreturn]] void bad_argument(const char* call, const std::string& what) {
     throw gdi_error(std::string(call) + ": " + what);
-}
-
-std::string decimal(double v) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.10g", v);
-    return text;
 }
 
 std::string rect_text(const RECTL& r) {
@@ -370,14 +364,7 @@ text_face device_context::submit_text(const char* name, LONG x, LONG y, const fo
     require_page(name);
     check_coordinates(name, {x, y});
     const auto dpi = static_cast<LONG>(gdiinfo().ulLogPixelsY);
-    if (!std::isfinite(font.points) || font.points <= 0) {
-        bad_argument(name, "a font size must be a positive number of points");
-    }
-    const double pixels = std::round(font.points * dpi / 72.0);
-    if (dpi <= 0 || pixels > engine::max_pixel_size) {
-        bad_argument(name, "a font of " + decimal(font.points) + " points at " +
-                               std::to_string(dpi) + " dots per inch cannot be drawn");
-    }
+    check_font_size(name, font, dpi);
     const engine::font_request request = font_request_for(font, dpi);
     SetLastError(ERROR_SUCCESS);
     engine::object_ptr<engine::font_object> made = engine::make_font(request);

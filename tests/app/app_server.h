@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "file_read.h"
+#include "files/file_read.h"
 #include "tools/tools_test_support.h"
 
 extern char** environ;

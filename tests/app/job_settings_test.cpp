@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "job_settings.h"
-#include "settings_options.h"
+#include "options/settings_options.h"
 
 namespace kt739::app {
 namespace {

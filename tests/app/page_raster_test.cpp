@@ -6,7 +6,7 @@
 
 #include "card_job.h"
 #include "job_settings.h"
-#include "layout_reader.h"
+#include "layout/layout_reader.h"
 #include "printer/stream.h"
 #include "test_documents.h"
 #include "tools/tools_test_support.h"

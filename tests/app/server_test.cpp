@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app_server.h"
-#include "preview_command.h"
+#include "commands/preview_command.h"
 #include "printer/raster.h"
 #include "printer/stream.h"
 #include "test_documents.h"

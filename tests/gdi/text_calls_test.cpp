@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "front_test_support.h"
+#include "gdi/text_measure.h"
 
 namespace kt739::gdi::test {
 namespace {
@@ -218,6 +219,49 @@ TEST_F(TextCallsTest, EmptyTextDrawsNothingAndBadSizesAreRefused) {
         }
     }
     EXPECT_EQ(log(), log_lines{});
+}
+
+TEST_F(TextCallsTest, MeasuringAgreesWithTheTextDrawn) {
+    font_spec bold = sans(9);
+    bold.bold = true;
+    font_spec missing = sans(6);
+    missing.family = "No Such Family 739";
+    const struct {
+        font_spec font;
+        std::string_view text;
+    } cases[] = {{sans(6), "Hi there"}, {bold, "Kerning AV"}, {missing, "fallback"}};
+    device_context dc = open(text_page());
+    dc.start_doc(u"card");
+    dc.start_page();
+    for (const auto& c : cases) {
+        const text_extent extent = measure_text(c.text, c.font, 300);
+        const text_face face = dc.text_out(10, 50, c.text, c.font, red, blue);
+        EXPECT_EQ(extent.width, face.width) << c.text;
+        EXPECT_EQ(extent.family, face.family) << c.text;
+        EXPECT_EQ(extent.style, face.style) << c.text;
+        EXPECT_EQ(extent.fell_back, face.fell_back) << c.text;
+        EXPECT_EQ(face.background.top, 50 - extent.ascent) << c.text;
+        EXPECT_EQ(face.background.bottom, 50 + extent.descent) << c.text;
+    }
+}
+
+TEST_F(TextCallsTest, MeasuringRefusesTheSizesTextOutRefuses) {
+    const struct {
+        double points;
+        const char* message;
+    } cases[] = {
+        {0, "measure_text: a font size must be a positive number of points"},
+        {NAN, "measure_text: a font size must be a positive number of points"},
+        {1e6, "measure_text: a font of 1000000 points at 300 dots per inch cannot be drawn"},
+    };
+    for (const auto& c : cases) {
+        try {
+            measure_text("x", sans(c.points), 300);
+            ADD_FAILURE() << "no error for " << c.points;
+        } catch (const gdi_error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
 }
 
 TEST_F(TextCallsTest, TextOutsideThePageIsNotSent) {

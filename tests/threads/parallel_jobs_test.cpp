@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "base/text.h"
 #include "kernel/kernel_control.h"
-#include "layout_reader.h"
-#include "print_job.h"
+#include "layout/layout_reader.h"
+#include "layout/svg_path.h"
+#include "options/settings_options.h"
 #include "printer/stream.h"
-#include "settings_options.h"
+#include "printing/print_job.h"
 #include "spooler/spooler_control.h"
-#include "svg_path.h"
-#include "text.h"
 #include "tools/tools_test_support.h"
 
 namespace kt739::tools {

@@ -2,10 +2,10 @@
 // decoder's page view; a layout's stream against the same calls made directly through the front.
 #include <cmath>
 
-#include "demo_command.h"
+#include "commands/demo_command.h"
 #include "gdi/bitmap.h"
 #include "gdi/device_context.h"
-#include "text_measure.h"
+#include "gdi/text_measure.h"
 #include "tools_test_support.h"
 
 namespace kt739::tools::test {

@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
-#include "file_read.h"
-#include "preview_command.h"
+#include "commands/preview_command.h"
+#include "files/file_read.h"
 #include "printer/stream_builder.h"
 #include "program_runner.h"
 #include "tools_test_support.h"

@@ -6,9 +6,9 @@
 
 #include <zlib.h>
 
-#include "command_error.h"
-#include "file_read.h"
-#include "image_file.h"
+#include "base/command_error.h"
+#include "files/file_read.h"
+#include "images/image_file.h"
 #include "tools_test_support.h"
 
 namespace kt739::tools {

@@ -2,8 +2,8 @@
 // order started, with a failed decoding's error kept for the card that shows the image.
 #include <gtest/gtest.h>
 
-#include "command_error.h"
-#include "images_ahead.h"
+#include "base/command_error.h"
+#include "images/images_ahead.h"
 #include "tools_test_support.h"
 
 namespace kt739::tools {

@@ -1,8 +1,8 @@
 // The layout reader: what it makes of good layouts and the message for each bad one.
 #include <gtest/gtest.h>
 
-#include "command_error.h"
-#include "layout_reader.h"
+#include "base/command_error.h"
+#include "layout/layout_reader.h"
 
 namespace kt739::tools {
 namespace {

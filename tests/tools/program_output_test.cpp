@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "file_read.h"
+#include "files/file_read.h"
 #include "program_runner.h"
 
 namespace kt739::tools::test {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "file_read.h"
+#include "files/file_read.h"
 #include "tools_test_support.h"
 
 extern char** environ;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "file_read.h"
+#include "files/file_read.h"
 #include "program_runner.h"
 
 namespace kt739::tools::test {

@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "command_error.h"
-#include "printer_file.h"
+#include "base/command_error.h"
+#include "options/printer_file.h"
+#include "options/settings_options.h"
 #include "settings/print_proc_caps.h"
 #include "settings/settings_resolution.h"
-#include "settings_options.h"
 #include "tools_test_support.h"
 
 namespace kt739::tools {

@@ -1,7 +1,7 @@
 // SVG path data into figures of lines and cubic curves.
 #include <gtest/gtest.h>
 
-#include "svg_path.h"
+#include "layout/svg_path.h"
 
 namespace kt739::tools {
 namespace {

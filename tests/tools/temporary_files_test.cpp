@@ -10,8 +10,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "file_read.h"
-#include "temporary_files.h"
+#include "files/file_read.h"
+#include "files/temporary_files.h"
 #include "tools_test_support.h"
 
 namespace kt739::tools::test {

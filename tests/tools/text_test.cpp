@@ -1,7 +1,7 @@
 // Input shown in messages: every byte that could act on a terminal, or is not UTF-8, escaped.
 #include <gtest/gtest.h>
 
-#include "text.h"
+#include "base/text.h"
 
 namespace kt739::tools {
 namespace {

@@ -15,13 +15,13 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include "card_renderer.h"
 #include "gdi/driver_library.h"
-#include "layout_reader.h"
-#include "print_job.h"
+#include "images/image_source.h"
+#include "layout/layout_reader.h"
+#include "options/settings_options.h"
 #include "printer/raster.h"
 #include "printer/stream.h"
-#include "settings_options.h"
+#include "printing/print_job.h"
 #include "spooler/spooler_control.h"
 
 namespace kt739::tools::test {

@@ -1,7 +1,7 @@
 // Lengths and colours as layouts write them.
 #include <gtest/gtest.h>
 
-#include "units.h"
+#include "layout/units.h"
 
 namespace kt739::tools {
 namespace {

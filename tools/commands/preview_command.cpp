@@ -1,0 +1,298 @@
+// Previews and listings of printer streams, decoded by the printer's side of the wire.
+#include "commands/preview_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <vector>
+
+#include "base/command_error.h"
+#include "files/file_read.h"
+#include "files/page_files.h"
+#include "printer/listing.h"
+#include "printer/raster.h"
+
+namespace kt739::tools {
+namespace {
+
+// The pages of the stream, read through once; its first fault as input_error.
+std::size_t count_pages(const std::string& path, std::span<const std::uint8_t> bytes) {
+    struct page_counter : printer::stream_observer {
+        std::size_t pages = 0;
+        void item_read(const printer::stream_item& item, const printer::page&) override {
+            pages += item.kind == printer::stream_item_kind::trailer ? 1 : 0;
+        }
+    } counter;
+    try {
+        printer::follow_stream(bytes, counter);
+    } catch (const printer::stream_error& error) {
+        throw input_error(path + ": not a printable stream: " + error.what());
+    }
+    return counter.pages;
+}
+
+// Blocks placed in one view of a page until the first that does not fit it, which is kept.
+struct drawn_view {
+    printer::block_placer placer;
+    std::optional<printer::stream_error> fault;
+
+    void place(const printer::raster_block& block) {
+        if (fault) {
+            return;
+        }
+        try {
+            placer.place(block);
+        } catch (const printer::stream_error& error) {
+            fault = error;
+        }
+    }
+};
+
+// One page being drawn: always in the frame, and as designed unless only the frame is shown.
+struct page_drawing {
+    printer::frame_geometry geometry;
+    drawn_view frame;
+    std::optional<drawn_view> card;
+};
+
+// Follows the stream and draws the pages asked for a block at a time, each into its file of
+// the run as its trailer is read, so no more than one page and one block are held.
+class page_painter : public printer::stream_observer {
+  public:
+    page_painter(const preview_command& command, std::string output, std::size_t pages,
+                 std::size_t last, page_files& files, std::vector<std::string>& reports)
+        : command_(command), output_(std::move(output)), pages_(pages), last_(last), files_(files),
+          reports_(reports) {}
+
+    void item_read(const printer::stream_item& item, const printer::page& current) override {
+        switch (item.kind) {
+        case printer::stream_item_kind::rotation:
+            if (wanted() && !drawing_) {
+                start(&current.blocks.back());
+            }
+            return;
+        case printer::stream_item_kind::rows:
+            if (drawing_) {
+                drawing_->frame.place(current.blocks.back());
+                if (drawing_->card) {
+                    drawing_->card->place(current.blocks.back());
+                }
+            }
+            return;
+        case printer::stream_item_kind::trailer:
+            if (wanted()) {
+                if (!drawing_) {
+                    start(nullptr);
+                }
+                finish();
+            }
+            drawing_.reset();
+            ++index_;
+            return;
+        default:
+            return;
+        }
+    }
+
+  private:
+    bool wanted() const { return command_.page ? index_ == *command_.page : index_ <= last_; }
+
+    void start(const printer::raster_block* first_block) {
+        const printer::orientation orientation =
+            command_.orientation ? (*command_.orientation == card_orientation::landscape
+                                        ? printer::orientation::landscape
+                                        : printer::orientation::portrait)
+                                 : page_orientation(first_block);
+        const printer::frame_geometry geometry = printer::card_geometry(orientation);
+        const bool turned_back_frame =
+            command_.landscape_rotation && orientation == printer::orientation::landscape;
+        drawing_.emplace(geometry,
+                         drawn_view{printer::block_placer::frame(geometry), std::nullopt});
+        if (!command_.frame && !turned_back_frame) {
+            drawing_->card.emplace(drawn_view{printer::block_placer::page(geometry), std::nullopt});
+        }
+    }
+
+    void finish() {
+        const printer::dot_image image = finished_image();
+        const std::string name = command_.page ? output_ : page_file_name(output_, index_);
+        refuse_input_as_output(name, {command_.input});
+        files_.write(name, image);
+        if (command_.report) {
+            reports_.push_back("kt739: page " + std::to_string(index_) + " of " +
+                               std::to_string(pages_) + " to " + name + " (" +
+                               std::to_string(image.width) + " x " + std::to_string(image.height) +
+                               " dots)\n");
+        }
+    }
+
+    // The page as designed: for a driver-turned landscape page the frame turned back;
+    // elsewhere the blocks at their page origins, or the frame when they do not lie on the card.
+    printer::dot_image finished_image() {
+        page_drawing& drawing = *drawing_;
+        if (command_.frame) {
+            return frame_image();
+        }
+        if (!drawing.card) {
+            printer::dot_image frame = frame_image();
+            if (std::optional<printer::dot_image> turned =
+                    turned_back(frame, drawing.geometry, *command_.landscape_rotation)) {
+                return std::move(*turned);
+            }
+            std::cerr << "kt739: page " << index_
+                      << " has dots beyond a card turned a quarter; showing the printer's frame\n";
+            return frame;
+        }
+        if (!drawing.card->fault) {
+            return drawing.card->placer.take_image();
+        }
+        std::cerr << "kt739: page " << index_ << " does not lie on the card as designed ("
+                  << drawing.card->fault->what()
+                  << "); showing the printer's frame (a landscape card printed in ColorMode 0 "
+                     "or 1 needs --landscape-rotation)\n";
+        return frame_image();
+    }
+
+    printer::dot_image frame_image() {
+        if (drawing_->frame.fault) {
+            throw input_error(command_.input + ": page " + std::to_string(index_) + ": " +
+                              drawing_->frame.fault->what());
+        }
+        return drawing_->frame.placer.take_image();
+    }
+
+    const preview_command& command_;
+    std::string output_;
+    std::size_t pages_; // in the stream
+    std::size_t last_;  // the last page written, without --page
+    page_files& files_;
+    std::vector<std::string>& reports_;
+    std::size_t index_ = 1; // the page being read, from 1
+    std::optional<page_drawing> drawing_;
+};
+
+} // namespace
+
+std::optional<printer::dot_image> turned_back(const printer::dot_image& frame,
+                                              const printer::frame_geometry& geometry,
+                                              unsigned landscape_rotation) {
+    const auto width = std::size_t(geometry.paper_width);
+    const auto height = std::size_t(geometry.paper_height);
+    if (frame.width < height || frame.height < width) {
+        return std::nullopt;
+    }
+    for (std::size_t v = 0; v < frame.height; ++v) {
+        for (std::size_t u = 0; u < frame.width; ++u) {
+            if (frame.at(u, v) != 0 && (u >= height || v >= width)) {
+                return std::nullopt;
+            }
+        }
+    }
+    printer::dot_image page{width, height, std::vector<std::uint8_t>(width * height)};
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            page.dots[y * width + x] =
+                landscape_rotation == 0 ? frame.at(y, width - 1 - x) : frame.at(height - 1 - y, x);
+        }
+    }
+    return page;
+}
+
+printer::orientation page_orientation(const printer::raster_block* first_block) {
+    if (first_block == nullptr) {
+        return printer::orientation::portrait;
+    }
+    return first_block->rotation % 2 == 1 ? printer::orientation::portrait
+                                          : printer::orientation::landscape;
+}
+
+std::string page_file_name(const std::string& name, std::size_t index) {
+    if (index == 1) {
+        return name;
+    }
+    std::filesystem::path path = name;
+    const std::string extension = path.extension().string();
+    path.replace_extension();
+    return path.string() + "-" + std::to_string(index) + extension;
+}
+
+void add_preview_command(CLI::App& app, preview_command& command) {
+    CLI::App* sub = app.add_subcommand("preview", "Write what a printer stream prints, as PNG");
+    sub->add_option("FILE", command.input, "The printer stream (.prn)")->required();
+    sub->add_option("-o,--output", command.output,
+                    "The PNG file; further pages get -2, -3 ... before the extension (default: "
+                    "FILE's name with .png)");
+    CLI::Option* page = sub->add_option("--page", command.page, "Only this page, from 1")
+                            ->check(CLI::PositiveNumber);
+    sub->add_option("--pages", command.pages,
+                    "Only the first N pages; without it a stream of more than " +
+                        std::to_string(preview_page_limit) + " pages is refused")
+        ->check(CLI::Range(std::size_t{1}, preview_page_limit))
+        ->excludes(page);
+    sub->add_flag("--frame", command.frame,
+                  "The printer's square frame instead of the card as designed");
+    const std::map<std::string, card_orientation> orientations{
+        {"portrait", card_orientation::portrait}, {"landscape", card_orientation::landscape}};
+    sub->add_option("--orientation", command.orientation,
+                    "How the card was designed (default: read from the stream)")
+        ->transform(CLI::CheckedTransformer(orientations, CLI::ignore_case).description(""))
+        ->type_name("portrait|landscape");
+    sub->add_option("--landscape-rotation", command.landscape_rotation,
+                    "Landscape pages were printed in ColorMode 0 or 1, which the driver sends "
+                    "turned a quarter: turn them back as the printer's LandscapeRotation (0 or "
+                    "1) says")
+        ->check(CLI::Range(0u, 1u));
+}
+
+void add_dump_command(CLI::App& app, dump_command& command) {
+    CLI::App* sub = app.add_subcommand(
+        "dump", "List a printer stream: byte offsets, every command with its values");
+    sub->add_option("FILE", command.input, "The printer stream (.prn)")->required();
+    sub->add_flag("--rows", command.rows, "A line for every compressed row");
+}
+
+void run_preview(const preview_command& command) {
+    const std::vector<std::uint8_t> bytes =
+        read_file_bytes(command.input, input_kind::file_or_pipe);
+    const std::size_t pages = count_pages(command.input, bytes);
+    if (pages == 0) {
+        throw input_error(command.input + ": the stream has no pages");
+    }
+    if (command.page && *command.page > pages) {
+        throw input_error(command.input + ": there is no page " + std::to_string(*command.page) +
+                          ", the stream has " + std::to_string(pages));
+    }
+    if (!command.page && !command.pages && pages > preview_page_limit) {
+        throw input_error(command.input + ": the stream has " + std::to_string(pages) +
+                          " pages, more than the " + std::to_string(preview_page_limit) +
+                          " a preview writes; --pages N writes the first N, --page N one");
+    }
+    const std::string output =
+        command.output.empty()
+            ? std::filesystem::path(command.input).filename().replace_extension(".png").string()
+            : command.output;
+    page_files files;
+    std::vector<std::string> reports;
+    page_painter painter(command, output, pages, std::min(pages, command.pages.value_or(pages)),
+                         files, reports);
+    printer::follow_stream(bytes, painter);
+    files.commit();
+    for (const std::string& report : reports) {
+        std::cerr << report;
+    }
+}
+
+void run_dump(const dump_command& command, std::ostream& out) {
+    const std::vector<std::uint8_t> bytes =
+        read_file_bytes(command.input, input_kind::file_or_pipe);
+    if (const std::optional<printer::stream_error> error =
+            printer::write_listing(bytes, out, {command.rows})) {
+        out.flush();
+        throw input_error(command.input + ": " + error->what());
+    }
+}
+
+} // namespace kt739::tools

@@ -1,0 +1,215 @@
+// The print command: inputs to cards, the output's sink, progress and the summary.
+#include "commands/print_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <system_error>
+#include <unistd.h>
+
+#include "base/command_error.h"
+#include "base/text.h"
+#include "files/file_read.h"
+#include "files/output_file.h"
+#include "images/image_file.h"
+#include "layout/layout_reader.h"
+#include "printing/driver_path.h"
+#include "printing/print_job.h"
+
+namespace kt739::tools {
+namespace {
+
+file_kind sniff_path(const std::filesystem::path& path) {
+    check_input(path);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw input_error(path.string() + ": cannot read it: " + std::strerror(errno));
+    }
+    std::uint8_t head[8] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof(head));
+    return sniff_file(std::span<const std::uint8_t>(head, std::size_t(in.gcount())));
+}
+
+// Image elements whose file is missing are found before the job starts.
+void check_images(std::span<const card> cards, const image_loader& images) {
+    for (const card& card : cards) {
+        for (const element& element : card.elements) {
+            const auto* image = std::get_if<image_element>(&element.kind);
+            if (image == nullptr || images.is_built_in(image->source)) {
+                continue;
+            }
+            try {
+                check_input(image->source);
+            } catch (const command_error& error) {
+                throw input_error(element.where + ": " + error.what());
+            }
+        }
+    }
+}
+
+// Every file the job reads: the given ones, the printer file and the images of the cards.
+std::vector<std::filesystem::path> job_inputs(const std::vector<std::string>& given,
+                                              std::span<const card> cards,
+                                              const settings_options& settings,
+                                              const image_loader& images) {
+    std::vector<std::filesystem::path> inputs(given.begin(), given.end());
+    if (!settings.printer_file.empty()) {
+        inputs.emplace_back(settings.printer_file);
+    }
+    for (const card& card : cards) {
+        for (const element& element : card.elements) {
+            const auto* image = std::get_if<image_element>(&element.kind);
+            if (image != nullptr && !images.is_built_in(image->source)) {
+                inputs.push_back(image->source);
+            }
+        }
+    }
+    return inputs;
+}
+
+// Where the job's bytes go, for the life of the command.
+struct job_output {
+    std::unique_ptr<output_file> file;
+    std::shared_ptr<spooler::sink> sink;
+    std::string name;
+};
+
+job_output open_output(const print_command& command, std::span<const card> cards) {
+    job_output out;
+    if (!command.port.empty()) {
+        try {
+            out.sink = std::make_shared<spooler::device_sink>(command.port);
+        } catch (const std::system_error& error) {
+            throw output_error(command.port + ": cannot open the port: " + error.code().message());
+        }
+        out.name = command.port;
+        return out;
+    }
+    if (command.output == "-") {
+        if (isatty(STDOUT_FILENO)) {
+            throw usage_error("-o -: standard output is a terminal; redirect it to a file");
+        }
+        out.sink = std::make_shared<spooler::descriptor_sink>(STDOUT_FILENO, false);
+        out.name = "standard output";
+        return out;
+    }
+    std::filesystem::path target = command.output;
+    if (target.empty()) {
+        target = std::filesystem::path(command.inputs.front()).filename().replace_extension(".prn");
+    }
+    refuse_input_as_output(target, job_inputs(command.inputs, cards, command.settings, {}));
+    out.file = std::make_unique<output_file>(target);
+    out.sink = std::make_shared<spooler::descriptor_sink>(out.file->descriptor(), false);
+    out.name = target.string();
+    return out;
+}
+
+void show_progress(std::size_t card, std::size_t cards) {
+    std::fprintf(stderr, "\rcard %zu/%zu", card, cards);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+void add_print_command(CLI::App& app, print_command& command) {
+    CLI::App* sub =
+        app.add_subcommand("print", "Print card layouts (JSON) and images (PNG, JPEG) as one job");
+    sub->add_option("INPUT", command.inputs, "Card layout files and images, one card per image")
+        ->required();
+    CLI::Option* output =
+        sub->add_option("-o,--output", command.output,
+                        "The printer's bytes to this file, or - for standard output (default: "
+                        "the first input's name with .prn, here)");
+    sub->add_option("--port", command.port, "The printer's bytes to this device node")
+        ->excludes(output);
+    add_settings_options(*sub, command.settings);
+    sub->add_option("--driver", command.driver, "The driver library to load");
+}
+
+std::vector<card> load_inputs(const std::vector<std::string>& inputs) {
+    std::vector<card> cards;
+    for (const std::string& input : inputs) {
+        const std::filesystem::path path = input;
+        if (sniff_path(path) != file_kind::other) {
+            cards.push_back(image_card(path));
+            continue;
+        }
+        layout layout = read_layout_file(path);
+        for (card& card : layout.cards) {
+            cards.push_back(std::move(card));
+        }
+    }
+    return cards;
+}
+
+std::uint64_t print_job_to(std::span<const card> cards, const settings_options& settings,
+                           const std::string& driver_path, const std::string& document,
+                           const image_loader& images, const std::shared_ptr<spooler::sink>& sink,
+                           const std::string& sink_name, const card_progress& progress) {
+    check_images(cards, images);
+    const printer_setup printer(settings);
+    const auto counter = std::make_shared<counting_sink>(sink);
+    spooler::set_sink(printer.handle(), counter);
+    const gdi::driver_library driver = [&] {
+        try {
+            return gdi::driver_library(find_driver(driver_path));
+        } catch (const gdi::gdi_error& error) {
+            throw output_error(error.what());
+        }
+    }();
+    print_cards(driver, printer, cards, to_utf16(document), images, progress, warn_on_stderr);
+    if (counter->failure()) {
+        throw output_error(sink_name + ": writing the job failed: " + *counter->failure());
+    }
+    return counter->bytes();
+}
+
+std::uint64_t print_to_file(std::span<const card> cards, const settings_options& settings,
+                            const std::string& driver_path, const std::filesystem::path& target,
+                            const image_loader& images) {
+    refuse_input_as_output(target, job_inputs({}, cards, settings, images));
+    output_file file(target);
+    const std::uint64_t bytes = print_job_to(
+        cards, settings, driver_path, target.filename().string(), images,
+        std::make_shared<spooler::descriptor_sink>(file.descriptor(), false), target.string(), {});
+    file.commit();
+    return bytes;
+}
+
+void run_print(const print_command& command) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<card> cards = load_inputs(command.inputs);
+    job_output out = open_output(command, cards);
+    const bool show = cards.size() > 1 && isatty(STDERR_FILENO);
+    std::uint64_t bytes = 0;
+    try {
+        bytes = print_job_to(cards, command.settings, command.driver,
+                             std::filesystem::path(command.inputs.front()).filename().string(),
+                             image_loader(), out.sink, out.name,
+                             show ? card_progress(show_progress) : card_progress());
+    } catch (...) {
+        if (show) {
+            std::fputc('\n', stderr);
+        }
+        throw;
+    }
+    if (show) {
+        std::fputc('\n', stderr);
+    }
+    if (out.file) {
+        out.file->commit();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "kt739: printed %zu card%s, %llu bytes to %s in %.3f s\n", cards.size(),
+                 cards.size() == 1 ? "" : "s", static_cast<unsigned long long>(bytes),
+                 out.name.c_str(), seconds);
+}
+
+} // namespace kt739::tools

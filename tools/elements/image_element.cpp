@@ -1,0 +1,135 @@
+// Reading image elements and drawing them with the blit an application would choose.
+#include "elements/image_element.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "base/command_error.h"
+#include "elements/card_canvas.h"
+#include "images/image_blit.h"
+#include "layout/properties.h"
+
+namespace kt739::tools {
+
+image_element image_element::read(const json_object& object, const element_reading& reading) {
+    image_element image;
+    const std::optional<std::string> source = object.string("src");
+    if (!source || source->empty()) {
+        object.fail("src", "is required: the image file");
+    }
+    // The file system would stop at the NUL and open another file than the one named.
+    if (source->find('\0') != std::string::npos) {
+        object.fail("src", "holds a NUL character, which no file name can");
+    }
+    image.source = reading.folder / *source;
+    if (object.has("x") || object.has("y") || object.has("width") || object.has("height")) {
+        image.area = required_box(object);
+    }
+    image.fit = read_choice<image_fit>(object, "fit",
+                                       {{"stretch", image_fit::stretch},
+                                        {"contain", image_fit::contain},
+                                        {"cover", image_fit::cover}})
+                    .value_or(image_fit::contain);
+    image.rotate = object.number("rotate").value_or(0);
+    image.opacity = object.number("opacity").value_or(1);
+    if (image.opacity < 0 || image.opacity > 1) {
+        object.fail("opacity", "must be from 0 to 1");
+    }
+    image.transparent = read_colour(object, "transparent");
+    // Each image is one drawing call, and no call rotates, blends and keys at once.
+    const bool rotated = std::fmod(image.rotate, 360.0) != 0;
+    if (rotated && image.opacity < 1) {
+        object.fail("a rotated image cannot also have an opacity below 1");
+    }
+    if (rotated && image.transparent) {
+        object.fail("a rotated image cannot also have a transparent colour");
+    }
+    if (image.opacity < 1 && image.transparent) {
+        object.fail("an image with an opacity below 1 cannot also have a transparent colour");
+    }
+    return image;
+}
+
+image_placement place_image(SIZEL image, const RECTL& box, image_fit fit) {
+    const RECTL whole{0, 0, image.cx, image.cy};
+    const double box_width = box.right - box.left;
+    const double box_height = box.bottom - box.top;
+    if (fit == image_fit::stretch || box_width <= 0 || box_height <= 0) {
+        return {box, whole};
+    }
+    const double scale_x = box_width / image.cx;
+    const double scale_y = box_height / image.cy;
+    if (fit == image_fit::contain) {
+        const double scale = std::min(scale_x, scale_y);
+        const LONG width = std::max<LONG>(1, round_dots(image.cx * scale));
+        const LONG height = std::max<LONG>(1, round_dots(image.cy * scale));
+        const LONG left = box.left + (LONG(box_width) - width) / 2;
+        const LONG top = box.top + (LONG(box_height) - height) / 2;
+        return {{left, top, left + width, top + height}, whole};
+    }
+    // Cover: the box is filled and the image's overhang on one axis is cut off evenly.
+    const double scale = std::max(scale_x, scale_y);
+    const LONG width = std::clamp<LONG>(round_dots(box_width / scale), 1, image.cx);
+    const LONG height = std::clamp<LONG>(round_dots(box_height / scale), 1, image.cy);
+    const LONG left = (image.cx - width) / 2;
+    const LONG top = (image.cy - height) / 2;
+    return {box, {left, top, left + width, top + height}};
+}
+
+std::array<gdi::page_point, 3> rotated_corners(const RECTL& target, double degrees) {
+    const double angle = degrees * std::numbers::pi / 180;
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    const double cx = (target.left + target.right) / 2.0;
+    const double cy = (target.top + target.bottom) / 2.0;
+    // With y pointing down, this turn is clockwise on the page.
+    const auto turn = [&](double x, double y) {
+        return gdi::page_point{cx + (x - cx) * c - (y - cy) * s, cy + (x - cx) * s + (y - cy) * c};
+    };
+    return {turn(target.left, target.top), turn(target.right, target.top),
+            turn(target.left, target.bottom)};
+}
+
+void image_element::draw(card_canvas& canvas, const std::string& where) const {
+    const decoded_image pixels = [&] {
+        try {
+            return canvas.images.load(source);
+        } catch (const command_error& error) {
+            // An image given as a card is named after its file, which the message opens with.
+            if (where.starts_with(source.string())) {
+                throw;
+            }
+            throw command_error(error.status(), where + ": " + error.what());
+        }
+    }();
+    const bool rotated = std::fmod(rotate, 360.0) != 0;
+    if (pixels.has_alpha && (rotated || transparent)) {
+        throw input_error(where + ": " + source.string() +
+                          " has transparent pixels, which are blended and cannot also be " +
+                          (rotated ? "rotated" : "keyed by a transparent colour"));
+    }
+    const card_space& space = canvas.space;
+    const RECTL box = area ? space.rect(*area) : RECTL{0, 0, space.page.cx, space.page.cy};
+    const image_placement placement = place_image(pixels.size(), box, fit);
+    if (is_empty(placement.target)) {
+        return;
+    }
+    gdi::device_context& dc = canvas.dc;
+    const gdi::bitmap_area shown = pixels.pixels.area(placement.source);
+    if (rotated) {
+        dc.plg_blt(rotated_corners(placement.target, rotate), shown);
+    } else if (opacity < 1 || pixels.has_alpha) {
+        dc.alpha_blend(placement.target, shown, BYTE(std::lround(opacity * 255)), pixels.has_alpha);
+    } else if (transparent) {
+        // A 24-bit pixel's index is its colour, red in the low byte.
+        dc.transparent_blt(placement.target, shown, *transparent);
+    } else if (copies_unscaled(dc, placement.target, placement.source)) {
+        dc.copy_bits(placement.target,
+                     pixels.pixels.at({placement.source.left, placement.source.top}));
+    } else {
+        dc.stretch_blt(placement.target, shown);
+    }
+}
+
+} // namespace kt739::tools

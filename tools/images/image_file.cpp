@@ -1,0 +1,236 @@
+// PNG through libpng's simplified reader and JPEG through libjpeg-turbo, each decoded once,
+// row by row, into the bitmap that is drawn from; files are read as they are decoded.
+#include "images/image_file.h"
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include "base/command_error.h"
+
+namespace kt739::tools {
+namespace {
+
+void check_size(std::uint64_t width, std::uint64_t height, const std::string& name) {
+    if (width == 0 || height == 0) {
+        throw input_error(name + ": the image has no pixels");
+    }
+    if (width * height > max_image_pixels) {
+        throw input_error(name + ": the image is too large: " + std::to_string(width) + " x " +
+                          std::to_string(height) + " pixels, above the limit of 64 million");
+    }
+}
+
+gdi::bitmap make_bitmap(std::uint32_t width, std::uint32_t height, bool alpha,
+                        const std::string& name) {
+    try {
+        return gdi::bitmap::rgb(SIZEL{LONG(width), LONG(height)}, alpha ? BMF_32BPP : BMF_24BPP);
+    } catch (const gdi::gdi_error& error) {
+        throw input_error(name + ": no memory for an image of " + std::to_string(width) + " x " +
+                          std::to_string(height) + " pixels");
+    }
+}
+
+// The blending calls take colours already weighted by their alpha.
+void premultiply(const engine::bitmap_view& view) {
+    for (LONG y = 0; y < view.height(); ++y) {
+        BYTE* pixel = view.row(y);
+        for (LONG x = 0; x < view.width(); ++x, pixel += 4) {
+            const unsigned alpha = pixel[3];
+            for (int c = 0; c < 3; ++c) {
+                pixel[c] = BYTE((pixel[c] * alpha + 127) / 255);
+            }
+        }
+    }
+}
+
+// Where an image's bytes come from: memory (images compiled into the program) or an open file,
+// read by the decoder a block at a time so that the file is never held whole.
+struct image_bytes {
+    std::span<const std::uint8_t> memory;
+    std::FILE* file = nullptr;
+};
+
+decoded_image decode_png(const image_bytes& bytes, const std::string& name) {
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    const bool begun =
+        bytes.file != nullptr
+            ? png_image_begin_read_from_stdio(&image, bytes.file)
+            : png_image_begin_read_from_memory(&image, bytes.memory.data(), bytes.memory.size());
+    if (!begun) {
+        throw input_error(name + ": not a readable PNG image: " + image.message);
+    }
+    // Frees libpng's state on every path out.
+    struct release {
+        png_image* image;
+        ~release() { png_image_free(image); }
+    } releaser{&image};
+    check_size(image.width, image.height, name);
+    const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    decoded_image out{make_bitmap(image.width, image.height, alpha, name), alpha};
+    const engine::bitmap_view view = out.pixels.view();
+    if (!png_image_finish_read(&image, nullptr, view.row(0), png_int_32(view.delta()), nullptr)) {
+        // A file that ends early is told as the reader from memory tells it, not as a read error.
+        const bool ended = bytes.file != nullptr && std::feof(bytes.file) != 0;
+        throw input_error(name + ": the PNG image is corrupt: " +
+                          (ended ? "read beyond end of data" : image.message));
+    }
+    if (alpha) {
+        premultiply(view);
+    }
+    return out;
+}
+
+struct jpeg_failure {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void jpeg_fail(j_common_ptr info) {
+    auto* failure = reinterpret_cast<jpeg_failure*>(info->err);
+    (*info->err->format_message)(info, failure->message);
+    std::longjmp(failure->jump, 1);
+}
+
+// A warning means damaged data (a truncated file, a bad marker): treated as the error it is.
+void jpeg_message(j_common_ptr info, int level) {
+    if (level < 0) {
+        jpeg_fail(info);
+    }
+}
+
+// The decoder's state lives outside the function that calls setjmp, so nothing with a
+// destructor is skipped by the jump.
+struct jpeg_reader {
+    jpeg_decompress_struct info;
+    jpeg_failure failure;
+    std::vector<JSAMPLE> cmyk_row;
+};
+
+// Adobe's CMYK JPEGs store the inks inverted, which the plain product undoes.
+void cmyk_to_rgb(const JSAMPLE* in, BYTE* out, JDIMENSION width) {
+    for (JDIMENSION x = 0; x < width; ++x, in += 4, out += 3) {
+        const unsigned k = in[3];
+        out[0] = BYTE(in[0] * k / 255);
+        out[1] = BYTE(in[1] * k / 255);
+        out[2] = BYTE(in[2] * k / 255);
+    }
+}
+
+// Fills the bitmap once the header is read; false with the message when the data is bad.
+bool run_jpeg(jpeg_reader& reader, const image_bytes& bytes, std::optional<decoded_image>& out,
+              const std::string& name) {
+    jpeg_decompress_struct& info = reader.info;
+    info.err = jpeg_std_error(&reader.failure.manager);
+    reader.failure.manager.error_exit = jpeg_fail;
+    reader.failure.manager.emit_message = jpeg_message;
+    if (setjmp(reader.failure.jump) != 0) {
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    if (bytes.file != nullptr) {
+        jpeg_stdio_src(&info, bytes.file);
+    } else {
+        jpeg_mem_src(&info, bytes.memory.data(), static_cast<unsigned long>(bytes.memory.size()));
+    }
+    jpeg_read_header(&info, TRUE);
+    // Before decompressing: a progressive image is buffered whole as it starts.
+    check_size(info.image_width, info.image_height, name);
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(&info);
+    out.emplace(decoded_image{make_bitmap(info.output_width, info.output_height, false, name)});
+    const engine::bitmap_view view = out->pixels.view();
+    if (cmyk) {
+        reader.cmyk_row.resize(std::size_t(info.output_width) * 4);
+    }
+    while (info.output_scanline < info.output_height) {
+        BYTE* row = view.row(LONG(info.output_scanline));
+        JSAMPROW target = cmyk ? reader.cmyk_row.data() : row;
+        jpeg_read_scanlines(&info, &target, 1);
+        if (cmyk) {
+            cmyk_to_rgb(reader.cmyk_row.data(), row, info.output_width);
+        }
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+decoded_image decode_jpeg(const image_bytes& bytes, const std::string& name) {
+    jpeg_reader reader{};
+    std::optional<decoded_image> out;
+    bool ok = false;
+    try {
+        ok = run_jpeg(reader, bytes, out, name);
+    } catch (...) {
+        jpeg_destroy_decompress(&reader.info);
+        throw;
+    }
+    jpeg_destroy_decompress(&reader.info);
+    if (!ok) {
+        throw input_error(name + ": the JPEG image is corrupt: " + reader.failure.message);
+    }
+    return std::move(*out);
+}
+
+} // namespace
+
+file_kind sniff_file(std::span<const std::uint8_t> bytes) {
+    static constexpr std::uint8_t png_signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() >= sizeof(png_signature) &&
+        std::memcmp(bytes.data(), png_signature, sizeof(png_signature)) == 0) {
+        return file_kind::png;
+    }
+    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
+        return file_kind::jpeg;
+    }
+    return file_kind::other;
+}
+
+namespace {
+
+decoded_image decode(file_kind kind, const image_bytes& bytes, const std::string& name) {
+    switch (kind) {
+    case file_kind::png:
+        return decode_png(bytes, name);
+    case file_kind::jpeg:
+        return decode_jpeg(bytes, name);
+    case file_kind::other:
+        break;
+    }
+    throw input_error(name + ": not a PNG or JPEG image");
+}
+
+} // namespace
+
+decoded_image decode_image(std::span<const std::uint8_t> bytes, const std::string& name) {
+    return decode(sniff_file(bytes), image_bytes{bytes}, name);
+}
+
+decoded_image read_image(const std::filesystem::path& path) {
+    const std::string name = path.string();
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"),
+                                                               std::fclose);
+    if (!file) {
+        throw input_error(name + ": cannot read it: " + std::strerror(errno));
+    }
+    std::uint8_t head[8] = {};
+    const std::size_t got = std::fread(head, 1, sizeof(head), file.get());
+    if (std::ferror(file.get()) || std::fseek(file.get(), 0, SEEK_SET) != 0) {
+        throw input_error(name + ": cannot read it: " + std::strerror(errno));
+    }
+    return decode(sniff_file(std::span<const std::uint8_t>(head, got)), image_bytes{{}, file.get()},
+                  name);
+}
+
+} // namespace kt739::tools

@@ -1,0 +1,21 @@
+// Reading card layouts (JSON) and turning images into cards.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "layout/layout.h"
+
+namespace kt739::tools {
+
+// A layout file; input_error naming the file, and the card and element, for anything it cannot
+// use. Image paths are taken relative to the file's folder.
+layout read_layout_file(const std::filesystem::path& path);
+layout parse_layout(std::string_view text, const std::string& name,
+                    const std::filesystem::path& folder);
+
+// One card showing the image fitted to the whole card.
+card image_card(const std::filesystem::path& image);
+
+} // namespace kt739::tools

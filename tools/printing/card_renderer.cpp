@@ -1,0 +1,29 @@
+// The card renderer: each element drawn by its kind, the front's refusals named by element.
+#include "printing/card_renderer.h"
+
+#include "base/command_error.h"
+
+namespace kt739::tools {
+
+card_renderer::card_renderer(gdi::device_context& dc, image_source& images, warning_sink warn)
+    : dc_(dc), images_(images), warnings_(std::move(warn)), space_(card_space::of(dc)) {}
+
+void card_renderer::draw(const card& card) {
+    space_ = card_space::of(dc_);
+    for (const element& element : card.elements) {
+        draw(element);
+    }
+}
+
+void card_renderer::draw(const element& element) {
+    card_canvas canvas{dc_, space_, images_, warnings_};
+    try {
+        draw_element(element.kind, canvas, element.where);
+    } catch (const command_error&) {
+        throw;
+    } catch (const gdi::gdi_error& error) {
+        throw output_error(element.where + ": " + error.what());
+    }
+}
+
+} // namespace kt739::tools

@@ -1,0 +1,28 @@
+// Drawing a card's elements through the front, one application drawing call per element, as a
+// program printing the card would make them.
+#pragma once
+
+#include "elements/card_canvas.h"
+#include "gdi/device_context.h"
+#include "images/image_source.h"
+#include "layout/layout.h"
+
+namespace kt739::tools {
+
+class card_renderer {
+  public:
+    card_renderer(gdi::device_context& dc, image_source& images, warning_sink warn = {});
+
+    // Draws every element of the card in order into the open page. input_error naming the
+    // element for an image that cannot be read, output_error when the front refuses a call.
+    void draw(const card& card);
+    void draw(const element& element);
+
+  private:
+    gdi::device_context& dc_;
+    image_source& images_;
+    warnings_once warnings_;
+    card_space space_;
+};
+
+} // namespace kt739::tools
