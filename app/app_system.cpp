@@ -94,9 +94,11 @@ pappl_system_t* system_callback(int num_options, cups_option_t* options, void* d
         std::fprintf(stderr, "%s: %s\n", app_name, error.what());
         return nullptr;
     }
-    // No log page: the log is the administrator's, and never served.
+    // No log page: the log is the administrator's, and never served. No TLS on loopback, where
+    // it protects nothing, so that the printer offers the one URI scheme it names.
     const pappl_soptions_t soptions =
-        PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_SECURITY;
+        PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_SECURITY |
+        (server.loopback_only ? PAPPL_SOPTIONS_NO_TLS : PAPPL_SOPTIONS_NONE);
     pappl_system_t* system =
         papplSystemCreate(soptions, app_name, server.port, "_print,_universal",
                           (server.state_folder / "spool").c_str(),

@@ -99,6 +99,15 @@ TEST_F(server_test, serves_the_printers_web_pages) {
     EXPECT_TRUE(accepts_connections(server.port()));
 }
 
+// The add-printer page looks for network printers through the DNS-SD daemon, whose library
+// aborts the process when the daemon is not running; with or without it, the page loads and the
+// server stays.
+TEST_F(server_test, the_add_printer_page_leaves_the_server_running_with_or_without_dns_sd) {
+    EXPECT_EQ(server.http_get_status("/addprinter"), int(HTTP_STATUS_OK));
+    const command_result printers = server.run({"printers", "-u", server.system_uri()});
+    EXPECT_EQ(printers.status, 0) << printers.err << server.log();
+}
+
 TEST_F(server_test, keeps_its_printers_in_the_state_folder_across_restarts) {
     add_printer("kept");
     server.stop();
