@@ -37,11 +37,13 @@ std::string preview_path(std::string_view method) {
     return std::string(preview_prefix) + std::string(method) + ".png";
 }
 
-// The names PAPPL's printing defaults page shows for the vendor attributes.
-constexpr const char* vendor_strings = "\"kt739-halftone-method\" = \"Halftone Method\";\n"
-                                       "\"kt739-offset-first\" = \"First Offset (0.01 mm)\";\n"
-                                       "\"kt739-offset-second\" = \"Second Offset (0.01 mm)\";\n"
-                                       "\"kt739-landscape-rotation\" = \"Landscape Rotation\";\n";
+// The names PAPPL's pages show for the card and the vendor attributes.
+constexpr const char* vendor_strings =
+    "\"media.om_id-1-card_53.98x85.6mm\" = \"ID-1 card (54 x 85.6 mm)\";\n"
+    "\"kt739-halftone-method\" = \"Halftone Method\";\n"
+    "\"kt739-offset-first\" = \"First Offset (0.01 mm)\";\n"
+    "\"kt739-offset-second\" = \"Second Offset (0.01 mm)\";\n"
+    "\"kt739-landscape-rotation\" = \"Landscape Rotation\";\n";
 
 // Millimetres with at most one decimal, as hundredths, within the offsets' limit.
 std::optional<int> offset_from_mm(const char* text) {
