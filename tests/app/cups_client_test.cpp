@@ -104,6 +104,28 @@ class private_cups {
     private_cups& operator=(const private_cups&) = delete;
 
     std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+    // The queue's printer-make-and-model: "Local Raw Printer" until the scheduler has made and
+    // loaded the queue's driverless PPD, which it does after lpadmin has returned.
+    std::string queue_model(const std::string& queue) const {
+        http_t* http = httpConnect2("127.0.0.1", port_, nullptr, AF_INET,
+                                    HTTP_ENCRYPTION_IF_REQUESTED, 1, 10000, nullptr);
+        if (http == nullptr) {
+            return {};
+        }
+        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     ("ipp://" + host() + "/printers/" + queue).c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                     "printer-make-and-model");
+        ipp_t* response = cupsDoRequest(http, request, ("/printers/" + queue).c_str());
+        const char* model = ippGetString(
+            ippFindAttribute(response, "printer-make-and-model", IPP_TAG_TEXT), 0, nullptr);
+        const std::string answer = model != nullptr ? model : "";
+        ippDelete(response);
+        httpClose(http);
+        return answer;
+    }
     bool running() const { return pid_ > 0 && accepts_connections(port_); }
     std::string log() const {
         std::error_code error;
@@ -140,6 +162,12 @@ class cups_client_test : public testing::Test {
                         "ipp://127.0.0.1:" + std::to_string(server.port()) + "/ipp/print/card",
                         "-m", "everywhere"});
         ASSERT_EQ(added.status, 0) << added.err << cups_->log();
+        using namespace std::chrono_literals;
+        for (auto waited = 0ms; waited < 30s && cups_->queue_model("kt739") == "Local Raw Printer";
+             waited += 20ms) {
+            std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_NE(cups_->queue_model("kt739"), "Local Raw Printer") << cups_->log();
         // CUPS 2.4 names the default size of a printer whose only media is borderless without
         // the ".Borderless" its one choice has, and falls back to Letter; the queue is told.
         // (Given with -m everywhere, -o makes lpadmin leave the queue raw.)
