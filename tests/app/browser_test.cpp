@@ -55,23 +55,24 @@ class browser_test : public testing::Test {
                            server.folder().path());
     }
 
-    std::string dom(const std::string& path) {
-        const program_result loaded = browse({"--dump-dom"}, path);
-        EXPECT_EQ(loaded.status, 0) << loaded.err;
-        return loaded.out;
-    }
+    struct loaded_page {
+        std::string dom;
+        std::filesystem::path capture;
+    };
 
-    std::filesystem::path screenshot(const std::string& name, const std::string& path) {
+    // The page as the browser builds it, and its capture in the window's size, in one run.
+    loaded_page load(const std::string& name, const std::string& path) {
         const char* kept = std::getenv("KT739_SCREENSHOT_DIR");
         const std::filesystem::path folder = kept != nullptr ? kept : server.folder().path();
         std::filesystem::create_directories(folder);
-        const std::filesystem::path file = folder / (name + ".png");
-        const program_result taken = browse(
+        loaded_page page{{}, folder / (name + ".png")};
+        const program_result loaded = browse(
             {"--window-size=" + std::to_string(window_width) + "," + std::to_string(window_height),
-             "--screenshot=" + file.string()},
+             "--screenshot=" + page.capture.string(), "--dump-dom"},
             path);
-        EXPECT_EQ(taken.status, 0) << taken.err;
-        return file;
+        EXPECT_EQ(loaded.status, 0) << loaded.err;
+        page.dom = loaded.out;
+        return page;
     }
 
     app_server server;
@@ -118,9 +119,9 @@ const page_case pages[] = {
 TEST_F(browser_test, loads_and_captures_every_page) {
     for (const page_case& page : pages) {
         SCOPED_TRACE(page.path);
-        EXPECT_NE(dom(page.path).find(page.shows), std::string::npos);
-        const std::optional<std::vector<std::uint8_t>> pixels =
-            capture_pixels(screenshot(page.name, page.path));
+        const loaded_page loaded = load(page.name, page.path);
+        EXPECT_NE(loaded.dom.find(page.shows), std::string::npos);
+        const std::optional<std::vector<std::uint8_t>> pixels = capture_pixels(loaded.capture);
         ASSERT_TRUE(pixels.has_value());
         // PAPPL's black header bar and text at the least, never a blank page.
         EXPECT_GT(dark_pixels(*pixels), std::size_t(window_width) * 40);
@@ -130,9 +131,9 @@ TEST_F(browser_test, loads_and_captures_every_page) {
 
 TEST_F(browser_test, the_card_settings_page_shows_every_methods_picture) {
     const std::optional<std::vector<std::uint8_t>> settings =
-        capture_pixels(screenshot("card-settings", "/card/card"));
+        capture_pixels(load("card-settings", "/card/card").capture);
     const std::optional<std::vector<std::uint8_t>> defaults =
-        capture_pixels(screenshot("printing-defaults", "/card/printing"));
+        capture_pixels(load("printing-defaults", "/card/printing").capture);
     ASSERT_TRUE(settings && defaults);
     for (const char* method : {"threshold", "ordered-a", "ordered-b", "running-sum"}) {
         EXPECT_NE(server.log().find(std::string("/kt739/halftone-") + method + ".png"),
@@ -144,7 +145,7 @@ TEST_F(browser_test, the_card_settings_page_shows_every_methods_picture) {
 }
 
 TEST_F(browser_test, a_default_set_with_the_browsers_form_key_reaches_the_next_job) {
-    const std::string key = session_key(dom("/card/card"));
+    const std::string key = session_key(load("card-settings", "/card/card").dom);
     ASSERT_FALSE(key.empty());
     const http_answer saved =
         http_fetch(server.port(), "/card/card",
@@ -152,7 +153,8 @@ TEST_F(browser_test, a_default_set_with_the_browsers_form_key_reaches_the_next_j
                        "&kt739-halftone-method=threshold&offset-first-mm=-2.5&"
                        "offset-second-mm=0&kt739-landscape-rotation=0");
     EXPECT_EQ(banner(saved.body), "Changes saved.");
-    EXPECT_NE(dom("/card/card").find("value=\"threshold\" checked"), std::string::npos);
+    EXPECT_NE(load("card-settings-saved", "/card/card").dom.find("value=\"threshold\" checked"),
+              std::string::npos);
 
     const std::filesystem::path png = server.folder() / "card.png";
     tools::test::write_png(png, 648, 1027, false, page_with_box(648, 1027));
