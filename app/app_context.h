@@ -1,4 +1,5 @@
-// What the printer application's callbacks share: the driver library, loaded on first use.
+// What the printer application's callbacks share: the driver library, loaded on first use, and
+// the web page's pictures.
 #pragma once
 
 #include <filesystem>
@@ -6,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "card_preview.h"
 #include "gdi/driver_library.h"
 
 namespace kt739::app {
@@ -22,6 +24,8 @@ class app_context {
     bool serving = false;
     // The server's state file, kept here for the save callback.
     std::string state_file;
+    // The web page's pictures of the sample card.
+    card_previews previews;
 
   private:
     std::filesystem::path path_;

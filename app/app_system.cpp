@@ -9,6 +9,7 @@
 
 #include "app_context.h"
 #include "card_driver.h"
+#include "web_page.h"
 
 namespace kt739::app {
 namespace {
@@ -110,7 +111,8 @@ pappl_system_t* system_callback(int num_options, cups_option_t* options, void* d
     if (const char* group = option("admin-group", num_options, options)) {
         papplSystemSetAdminGroup(system, group);
     }
-    papplSystemSetPrinterDrivers(system, 1, drivers, nullptr, nullptr, driver_callback, data);
+    papplSystemSetPrinterDrivers(system, 1, drivers, nullptr, add_printer_page, driver_callback,
+                                 data);
     if (!context.serving) {
         return system;
     }
@@ -129,6 +131,7 @@ pappl_system_t* system_callback(int num_options, cups_option_t* options, void* d
             papplSystemSetHostName(system, "localhost");
         }
     }
+    add_web_resources(system, context);
     context.state_file = state_file(server).string();
     papplSystemLoadState(system, context.state_file.c_str());
     papplSystemSetSaveCallback(system, save_state, &context.state_file);

@@ -37,13 +37,27 @@ job_state* state_of(pappl_job_t* job) {
     return static_cast<job_state*>(papplJobGetData(job));
 }
 
-const char* vendor_option(const pappl_pr_options_t* options, const char* name) {
-    return cupsGetOption(name, options->num_vendor, options->vendor);
+// A vendor attribute of the job, else the printer's default. PAPPL looks for the default among
+// the job's own attributes, where it never is, so the printer's (set on its web pages) is read
+// from the driver attributes here.
+std::optional<std::string> vendor_value(const pappl_pr_options_t* options, ipp_t* driver_attrs,
+                                        const char* name) {
+    if (const char* value = cupsGetOption(name, options->num_vendor, options->vendor)) {
+        return value;
+    }
+    const std::string default_name = std::string(name) + "-default";
+    ipp_attribute_t* fallback = ippFindAttribute(driver_attrs, default_name.c_str(), IPP_TAG_ZERO);
+    if (fallback == nullptr) {
+        return std::nullopt;
+    }
+    char value[256];
+    ippAttributeString(fallback, value, sizeof(value));
+    return value;
 }
 
-int vendor_integer(const pappl_pr_options_t* options, const char* name) {
-    const char* value = vendor_option(options, name);
-    return value != nullptr ? std::atoi(value) : 0;
+int vendor_integer(const pappl_pr_options_t* options, ipp_t* driver_attrs, const char* name) {
+    const std::optional<std::string> value = vendor_value(options, driver_attrs, name);
+    return value ? std::atoi(value->c_str()) : 0;
 }
 
 // What the job asked for: PAPPL settles "auto" colour by the document and turns images for
@@ -70,12 +84,15 @@ job_request request_of(pappl_job_t* job, const pappl_pr_options_t* options) {
                                                                    : quality_request::normal;
     // The printer's configured darkness (0..100, 50 neutral) moves every job's.
     request.darkness = options->print_darkness + 2 * (options->darkness_configured - 50);
-    if (const char* method = vendor_option(options, halftone_method_attribute)) {
-        request.halftone_method = method;
+    ipp_t* attrs = papplPrinterGetDriverAttributes(papplJobGetPrinter(job));
+    if (const std::optional<std::string> method =
+            vendor_value(options, attrs, halftone_method_attribute)) {
+        request.halftone_method = *method;
     }
-    request.offset_first = vendor_integer(options, offset_first_attribute);
-    request.offset_second = vendor_integer(options, offset_second_attribute);
-    request.landscape_rotation = vendor_integer(options, landscape_rotation_attribute);
+    request.offset_first = vendor_integer(options, attrs, offset_first_attribute);
+    request.offset_second = vendor_integer(options, attrs, offset_second_attribute);
+    request.landscape_rotation = vendor_integer(options, attrs, landscape_rotation_attribute);
+    ippDelete(attrs);
     return request;
 }
 

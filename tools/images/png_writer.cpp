@@ -1,10 +1,12 @@
-// One-bit PNG output with libpng's writer; its errors come back through setjmp.
+// One-bit PNG output with libpng's writer, to a file or to memory; its errors come back through
+// setjmp.
 #include "images/png_writer.h"
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -50,12 +52,12 @@ struct png_job {
     FILE* file = nullptr;
 };
 
+// The caller has set where the bytes go.
 bool write_rows(png_job& job, const printer::dot_image& image, const std::vector<png_byte>& rows,
                 std::size_t stride) {
     if (setjmp(job.failure.jump) != 0) {
         return false;
     }
-    png_init_io(job.png, job.file);
     png_set_IHDR(job.png, job.info, png_uint_32(image.width), png_uint_32(image.height), 1,
                  PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -84,6 +86,9 @@ void write_dot_png(output_file& out, const printer::dot_image& image) {
     out.release_descriptor(); // the stream closes it now
     job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job.failure, png_fail, png_warn);
     job.info = job.png ? png_create_info_struct(job.png) : nullptr;
+    if (job.info != nullptr) {
+        png_init_io(job.png, job.file);
+    }
     const bool ok = job.info != nullptr && write_rows(job, image, rows, stride);
     if (job.info == nullptr) {
         std::snprintf(job.failure.message, sizeof(job.failure.message), "out of memory");
@@ -94,6 +99,40 @@ void write_dot_png(output_file& out, const printer::dot_image& image) {
         throw output_error(path.string() + ": cannot write it: " +
                            (ok ? std::strerror(errno) : job.failure.message));
     }
+}
+
+std::vector<std::uint8_t> encode_dot_png(const printer::dot_image& image) {
+    if (image.width == 0 || image.height == 0) {
+        throw output_error("the page is empty, there is no picture of it");
+    }
+    std::size_t stride = 0;
+    const std::vector<png_byte> rows = packed_rows(image, stride);
+    std::vector<std::uint8_t> bytes;
+    png_job job;
+    job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job.failure, png_fail, png_warn);
+    job.info = job.png ? png_create_info_struct(job.png) : nullptr;
+    if (job.info != nullptr) {
+        png_set_write_fn(
+            job.png, &bytes,
+            [](png_structp png, png_bytep data, png_size_t length) {
+                auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+                // No exception may cross libpng's frames.
+                try {
+                    out->insert(out->end(), data, data + length);
+                } catch (const std::bad_alloc&) {
+                    png_error(png, "out of memory");
+                }
+            },
+            [](png_structp) {});
+    }
+    const bool made = job.info != nullptr;
+    const bool ok = made && write_rows(job, image, rows, stride);
+    png_destroy_write_struct(&job.png, &job.info);
+    if (!ok) {
+        throw output_error(std::string("cannot make the picture: ") +
+                           (made ? job.failure.message : "out of memory"));
+    }
+    return bytes;
 }
 
 } // namespace kt739::tools

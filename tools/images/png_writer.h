@@ -1,5 +1,8 @@
-// Writing dot images as one-bit PNG files.
+// Writing dot images as one-bit PNG files, or PNG bytes in memory.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "files/output_file.h"
 #include "printer/raster.h"
@@ -10,5 +13,7 @@ namespace kt739::tools {
 // temporary and closed; the caller commits it. output_error naming the file's target when it
 // cannot be written.
 void write_dot_png(output_file& out, const printer::dot_image& image);
+// The same PNG's bytes; output_error when the image is empty or libpng fails.
+std::vector<std::uint8_t> encode_dot_png(const printer::dot_image& image);
 
 } // namespace kt739::tools
