@@ -261,6 +261,35 @@ object_ptr<path_object> path_builder::finish() noexcept {
     return path;
 }
 
+object_ptr<path_object> moved_path(const path_object& path, LONG dx, LONG dy) noexcept {
+    object_ptr<path_object> moved =
+        with_record(make_object<path_object>(), &path_object::po, object_kind::path);
+    if (!moved) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    try {
+        moved->records_ = path.records_;
+        moved->points_.reserve(path.points_.size());
+        bool exact = true;
+        const auto move = [&](FIX v, LONG by) {
+            const std::int64_t w = std::int64_t{v} + std::int64_t{by} * 16;
+            const FIX kept = saturate(w);
+            exact = exact && kept == w;
+            return kept;
+        };
+        for (const POINTFIX& p : path.points_) {
+            moved->points_.push_back(POINTFIX{move(p.x, dx), move(p.y, dy)});
+        }
+        moved->po = path.po;
+        moved->moved_from_ = exact ? &path : nullptr;
+        return moved;
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+}
+
 path_object* find_path(const PATHOBJ* ppo) noexcept {
     return find_by_record<path_object>(ppo, object_kind::path);
 }

@@ -31,6 +31,19 @@ struct path_record {
     ULONG count;
 };
 
+// The points each Bezier curve of a path flattened to, kept for the copies moved from it: a
+// curve k's points are points[first, first + count) with start its first control point when
+// they were worked out; count 0 while they are not yet.
+struct flat_curves {
+    struct curve {
+        POINTFIX start{0, 0};
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
+    engine_vector<curve> curves;
+    engine_vector<POINTFIX> points;
+};
+
 class path_object {
   public:
     path_object() = default;
@@ -55,6 +68,11 @@ class path_object {
     // The box around every point, control points included; nothing for an empty path.
     std::optional<fix_rect> bounds() const;
 
+    // The path this one is an exact whole-pixel move of (see moved_path), whose flat_curves
+    // its curves are flattened from; nullptr when it is none.
+    const path_object* moved_from() const { return moved_from_; }
+    flat_curves& kept_curves() const { return kept_curves_; }
+
     // PATHOBJ_vEnumStart: the next record delivered is the first.
     void start_enumeration() { cursor_ = 0; }
     // PATHOBJ_bEnum: the next record into out (count 0 once none is left); true while more
@@ -63,11 +81,22 @@ class path_object {
 
   private:
     friend class path_builder;
+    friend object_ptr<path_object> moved_path(const path_object& path, LONG dx, LONG dy) noexcept;
 
     engine_vector<POINTFIX> points_;
     engine_vector<path_record> records_;
     std::size_t cursor_ = 0;
+    const path_object* moved_from_ = nullptr;
+    // Filled while copies moved from this path are drawn.
+    mutable flat_curves kept_curves_;
 };
+
+// A copy of the path moved by (dx, dy) whole pixels: the same records and PATHOBJ, every point
+// moved and saturated to what FIX holds. When no point saturated, the copy's curves are
+// flattened once for the path and every copy (its moved_from() is path, which must outlive
+// it), as fixed-point subdivision moves with its points. nullptr (last error
+// ERROR_NOT_ENOUGH_MEMORY) when memory runs out.
+object_ptr<path_object> moved_path(const path_object& path, LONG dx, LONG dy) noexcept;
 
 // Builds a path figure by figure, as an application draws one. Coordinates are 28.4 fixed
 // point device coordinates. The current point starts at (0, 0); a figure begins at the current

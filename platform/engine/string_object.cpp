@@ -129,6 +129,20 @@ bool string_object::enumerate(ULONG& count, GLYPHPOS*& batch) {
     return next_ < positions_.size();
 }
 
+void string_object::lend(POINTL origin, const RECTL& background) {
+    origin_ = origin;
+    if (delivery_ == glyph_delivery::in_batches) {
+        batch_.resize(std::min<std::size_t>(positions_.size(), batch_size_));
+    }
+    so.cGlyphs = static_cast<ULONG>(positions_.size());
+    so.flAccel = SO_HORIZONTAL | SO_FLAG_DEFAULT_PLACEMENT;
+    so.ulCharInc = 0;
+    so.rclBkGround = background;
+    so.pgp = delivery_ == glyph_delivery::all_at_once ? positions_.data() : nullptr;
+    so.pwszOrg = text_.data();
+    register_record(&so, object_kind::string, this);
+}
+
 object_ptr<string_object> make_string(font_object& font, std::u16string_view text, POINTL origin,
                                       const string_options& options) noexcept {
     if (options.batch_size == 0) {
@@ -161,22 +175,46 @@ object_ptr<string_object> make_string(font_object& font, std::u16string_view tex
         if (!fits_long(top) || !fits_long(bottom)) {
             return fail(ERROR_INVALID_PARAMETER);
         }
-        string->origin_ = origin;
-        if (options.delivery == glyph_delivery::in_batches) {
-            string->batch_.resize(
-                std::min<std::size_t>(string->positions_.size(), options.batch_size));
-        }
-        STROBJ& so = string->so;
-        so.cGlyphs = static_cast<ULONG>(string->positions_.size());
-        so.flAccel = SO_HORIZONTAL | SO_FLAG_DEFAULT_PLACEMENT;
-        so.ulCharInc = 0;
-        so.rclBkGround = RECTL{origin.x, static_cast<LONG>(top), static_cast<LONG>(pen),
-                               static_cast<LONG>(bottom)};
-        so.pgp =
-            options.delivery == glyph_delivery::all_at_once ? string->positions_.data() : nullptr;
-        so.pwszOrg = string->text_.data();
-        register_record(&string->so, object_kind::string, string.get());
+        string->lend(origin, RECTL{origin.x, static_cast<LONG>(top), static_cast<LONG>(pen),
+                                   static_cast<LONG>(bottom)});
         return string;
+    } catch (const std::bad_alloc&) {
+        return fail(ERROR_NOT_ENOUGH_MEMORY);
+    }
+}
+
+object_ptr<string_object> moved_string(const string_object& string, POINTL by,
+                                       const string_options& options) noexcept {
+    if (options.batch_size == 0) {
+        return fail(ERROR_INVALID_PARAMETER);
+    }
+    // make_string at the moved origin refuses exactly the strings one of these leaves the
+    // coordinate range.
+    bool fits = true;
+    const auto moved = [&](LONG v, LONG d) {
+        const std::int64_t w = std::int64_t{v} + d;
+        fits = fits && fits_long(w);
+        return static_cast<LONG>(w);
+    };
+    const auto moved_point = [&](POINTL p) { return POINTL{moved(p.x, by.x), moved(p.y, by.y)}; };
+    try {
+        object_ptr<string_object> copy = make_object<string_object>(string.text(), options);
+        if (!copy) {
+            return fail(ERROR_NOT_ENOUGH_MEMORY);
+        }
+        copy->positions_.reserve(std::max<std::size_t>(string.positions_.size(), 1));
+        for (const GLYPHPOS& glyph : string.positions_) {
+            copy->positions_.push_back(GLYPHPOS{glyph.hg, glyph.pgdf, moved_point(glyph.ptl)});
+        }
+        const RECTL& from = string.so.rclBkGround;
+        const RECTL background{moved(from.left, by.x), moved(from.top, by.y),
+                               moved(from.right, by.x), moved(from.bottom, by.y)};
+        const POINTL origin = moved_point(string.origin_);
+        if (!fits) {
+            return fail(ERROR_INVALID_PARAMETER);
+        }
+        copy->lend(origin, background);
+        return copy;
     } catch (const std::bad_alloc&) {
         return fail(ERROR_NOT_ENOUGH_MEMORY);
     }

@@ -59,6 +59,11 @@ class string_object {
     friend object_ptr<string_object> make_string(font_object& font, std::u16string_view text,
                                                  POINTL origin,
                                                  const string_options& options) noexcept;
+    friend object_ptr<string_object> moved_string(const string_object& string, POINTL by,
+                                                  const string_options& options) noexcept;
+
+    // Sets the record from the positions laid out and lends it.
+    void lend(POINTL origin, const RECTL& background);
 
     engine_vector<WCHAR> text_;
     engine_vector<GLYPHPOS> positions_;
@@ -78,6 +83,11 @@ class string_object {
 // runs out (ERROR_NOT_ENOUGH_MEMORY).
 object_ptr<string_object> make_string(font_object& font, std::u16string_view text, POINTL origin,
                                       const string_options& options = {}) noexcept;
+// A copy of a laid-out string moved by whole pixels, delivered as options say: the same text,
+// glyphs and record, every position and the background moved, so it is what make_string gives
+// at the moved origin without looking a glyph up again. nullptr as for make_string.
+object_ptr<string_object> moved_string(const string_object& string, POINTL by,
+                                       const string_options& options) noexcept;
 // The same for UTF-8 text; each byte of an invalid sequence stands for U+FFFD.
 object_ptr<string_object> make_string_utf8(font_object& font, std::string_view text, POINTL origin,
                                            const string_options& options = {}) noexcept;

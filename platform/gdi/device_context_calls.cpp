@@ -386,13 +386,9 @@ text_face device_context::submit_text(const char* name, LONG x, LONG y, const fo
     const engine::glyph_delivery delivery = string->so.cGlyphs > detail::glyph_batch_size
                                                 ? engine::glyph_delivery::in_batches
                                                 : engine::glyph_delivery::all_at_once;
-    std::u16string text(string->text());
-    // The layout on the page was for measuring; it refers to the font the call takes over.
-    string.reset();
     detail::page_call call = new_call(name);
     call.op = detail::text_op{.font = std::move(made),
-                              .text = std::move(text),
-                              .origin = POINTL{x, y},
+                              .layout = std::move(string),
                               .rgb = rgb,
                               .background = background,
                               .underline = font.underline,

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <variant>
 #include <vector>
 
@@ -114,8 +113,10 @@ struct path_op {
 
 struct text_op {
     engine::object_ptr<engine::font_object> font;
-    std::u16string text;
-    POINTL origin; // of the first glyph, on the baseline
+    // The string laid out in the font when the call was made, its first glyph's origin on the
+    // baseline at the call's point of the page; each band plays a copy of it moved into the
+    // band. Held after the font, which its glyphs belong to.
+    engine::object_ptr<engine::string_object> layout;
     ULONG rgb;
     std::optional<ULONG> background;
     bool underline;

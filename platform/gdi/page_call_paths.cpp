@@ -1,5 +1,5 @@
-// Playing path calls: the page's path object moved into the band point by point, its line
-// attributes and transform built, and the fill, stroke or both sent to the hook or the engine.
+// Playing path calls: the page's path object moved into the band, its line attributes and
+// transform built, and the fill, stroke or both sent to the hook or the engine.
 #include <cmath>
 
 #include "engine/xform_object.h"
@@ -12,36 +12,16 @@ namespace {
 
 using engine::object_ptr;
 
-// The path moved by minus the band origin, figure by figure, with the page path's flags, so
-// the driver sees the same records (an ellipse stays one) in band coordinates.
+// The path moved by minus the band origin, with the page path's records and flags, so the
+// driver sees the same records (an ellipse stays one) in band coordinates; the curves are
+// flattened once for every band.
 object_ptr<engine::path_object> path_in_band(const char* call, const engine::path_object& page,
                                              const band_frame& band) {
-    engine::path_builder builder;
-    for (const engine::path_record& record : page.records()) {
-        std::span<const POINTFIX> points = page.points_of(record);
-        if ((record.flags & PD_BEGINSUBPATH) != 0 && !points.empty()) {
-            builder.move_to(fix_to_band(points[0], band));
-            points = points.subspan(1);
-        }
-        if ((record.flags & PD_BEZIERS) != 0) {
-            for (std::size_t i = 0; i + 2 < points.size(); i += 3) {
-                builder.bezier_to(fix_to_band(points[i], band), fix_to_band(points[i + 1], band),
-                                  fix_to_band(points[i + 2], band));
-            }
-        } else {
-            for (const POINTFIX& p : points) {
-                builder.line_to(fix_to_band(p, band));
-            }
-        }
-        if ((record.flags & PD_CLOSEFIGURE) != 0) {
-            builder.close_figure();
-        }
-    }
-    object_ptr<engine::path_object> moved = builder.finish();
+    object_ptr<engine::path_object> moved =
+        engine::moved_path(page, -band.origin.x, -band.origin.y);
     if (!moved) {
         out_of_memory(call, "a path object");
     }
-    moved->po = page.po;
     return moved;
 }
 

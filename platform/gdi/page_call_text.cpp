@@ -1,4 +1,4 @@
-// Playing text calls: the string laid out again at its origin in the band, with its positions
+// Playing text calls: the string's page layout moved into the band, with its positions
 // all at once or in batches, its background box as the opaque rectangle and its underline and
 // strike-out bars as the extra rectangles, sent to the hook or the engine.
 #include "gdi/page_play.h"
@@ -15,9 +15,9 @@ void play_op(const page_call& call, const text_op& op, const device_instance& in
     if (!clip) {
         return;
     }
-    const POINTL origin{op.origin.x - band.origin.x, op.origin.y - band.origin.y};
-    object_ptr<engine::string_object> string = engine::make_string(
-        *op.font, op.text, origin, engine::string_options{op.delivery, glyph_batch_size});
+    object_ptr<engine::string_object> string =
+        engine::moved_string(*op.layout, POINTL{-band.origin.x, -band.origin.y},
+                             engine::string_options{op.delivery, glyph_batch_size});
     if (!string) {
         throw_failure(std::string(call.name) + ": laying out the string");
     }

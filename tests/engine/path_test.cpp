@@ -1,6 +1,6 @@
 // Path objects: the builder's figures as PATHOBJ_bEnum delivers them, the shapes' points and
-// flags, enumeration edge cases, allocation failures; Bezier flattening within a quarter pixel;
-// transform objects.
+// flags, enumeration edge cases, allocation failures; Bezier flattening within a quarter pixel,
+// and paths moved by whole pixels flattened as the paths built there; transform objects.
 #include <cmath>
 #include <limits>
 #include <random>
@@ -472,6 +472,83 @@ TEST_F(PathTest, FlatteningKeepsFiguresAndTheirClosing) {
     const std::span<const POINTFIX> second = flat.points_of(flat.figures[1]);
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(second[1].x, 600);
+}
+
+// A path of lines and curves, built with every point moved by (dx, dy) pixels.
+object_ptr<path_object> curvy_path(LONG dx, LONG dy) {
+    const auto at = [&](FIX x, FIX y) { return pt(x + dx * 16, y + dy * 16); };
+    path_builder builder;
+    builder.move_to(at(0, 0));
+    builder.line_to(at(1600, 40));
+    builder.bezier_to(at(3300, 0), at(3200, 2900), at(1603, 3205));
+    builder.bezier_to(at(-17, 3000), at(900, 1500), at(-400, 900));
+    builder.close_figure();
+    builder.ellipse(fix_rect{dx * 16 + 500, dy * 16 + 4000, dx * 16 + 6301, dy * 16 + 9000});
+    return builder.finish();
+}
+
+void expect_same_flattening(const flat_path& got, const flat_path& expected) {
+    ASSERT_EQ(got.figures.size(), expected.figures.size());
+    for (std::size_t f = 0; f < got.figures.size(); ++f) {
+        EXPECT_EQ(got.figures[f].closed, expected.figures[f].closed);
+        const std::span<const POINTFIX> a = got.points_of(got.figures[f]);
+        const std::span<const POINTFIX> b = expected.points_of(expected.figures[f]);
+        ASSERT_EQ(a.size(), b.size()) << "figure " << f;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            ASSERT_TRUE(a[i].x == b[i].x && a[i].y == b[i].y) << "figure " << f << " point " << i;
+        }
+    }
+}
+
+TEST_F(PathTest, AMovedPathHasTheRecordsAndFlatteningOfThePathBuiltThere) {
+    const object_ptr<path_object> page = curvy_path(0, 0);
+    // Moves as bands take, each flattened for boxes that cut different curves to chords, some
+    // twice so that curves already worked out are taken again.
+    struct row {
+        LONG dx, dy;
+        fix_box interest;
+    };
+    const std::vector<row> rows = {
+        {0, -200, fix_box{0, 0, 6000, 1600}},    {0, -200, fix_box::everywhere()},
+        {0, -100, fix_box{0, 0, 6000, 1600}},    {-3, -250, fix_box{-100, 500, 400, 900}},
+        {0, -100, fix_box{0, 1600, 6000, 3200}}, {7, 11, fix_box::everywhere()},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.dx << ", " << r.dy);
+        const object_ptr<path_object> moved = moved_path(*page, r.dx, r.dy);
+        const object_ptr<path_object> built = curvy_path(r.dx, r.dy);
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(moved->moved_from(), page.get());
+        EXPECT_EQ(find_path(&moved->po), moved.get());
+        EXPECT_EQ(moved->po.fl, built->po.fl);
+        EXPECT_EQ(moved->po.cCurves, built->po.cCurves);
+        const std::vector<record> got = enumerate(&moved->po);
+        const std::vector<record> expected = enumerate(&built->po);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].flags, expected[i].flags) << "record " << i;
+            EXPECT_EQ(got[i].points, expected[i].points) << "record " << i;
+        }
+        expect_same_flattening(flatten_path(*moved, r.interest), flatten_path(*built, r.interest));
+    }
+}
+
+TEST_F(PathTest, AMoveThatSaturatesAPointFlattensItsOwnPoints) {
+    constexpr FIX lo = std::numeric_limits<FIX>::min();
+    path_builder builder;
+    builder.move_to(pt(lo + 40, 0));
+    builder.bezier_to(pt(3200, 0), pt(3200, 3200), pt(0, 3200));
+    const object_ptr<path_object> page = builder.finish();
+    const object_ptr<path_object> moved = moved_path(*page, -10, 0);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->moved_from(), nullptr);
+    EXPECT_EQ(moved->points()[0].x, lo);
+    EXPECT_EQ(moved->points()[1].x, 3200 - 160);
+    path_builder there;
+    there.move_to(pt(lo, 0));
+    there.bezier_to(pt(3040, 0), pt(3040, 3200), pt(-160, 3200));
+    expect_same_flattening(flatten_path(*moved, fix_box::everywhere()),
+                           flatten_path(*there.finish(), fix_box::everywhere()));
 }
 
 TEST_F(PathTest, TransformObjectsAreFoundByTheirRecord) {

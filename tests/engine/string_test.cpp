@@ -1,6 +1,6 @@
 // String objects: glyph positions by advances, the STROBJ record, delivery all at once and in
 // batches through STROBJ_vEnumStart and STROBJ_bEnum, UTF-8 and UTF-16 decoding, underline and
-// strike-out rectangles, bad arguments and allocation failures.
+// strike-out rectangles, copies moved by whole pixels, bad arguments and allocation failures.
 #include "text_test_support.h"
 
 namespace kt739::engine::test {
@@ -309,6 +309,85 @@ TEST_F(StringTest, EveryAllocationFailureIsReportedAndLeaksNothing) {
                 ASSERT_LT(n, 100u);
             }
         }
+    }
+}
+
+// What a driver sees of a string: the record, and the positions as it enumerates them.
+void expect_same_string(string_object& got, string_object& expected) {
+    EXPECT_EQ(got.so.cGlyphs, expected.so.cGlyphs);
+    EXPECT_EQ(got.so.flAccel, expected.so.flAccel);
+    EXPECT_EQ(got.so.ulCharInc, expected.so.ulCharInc);
+    EXPECT_EQ(got.so.rclBkGround, expected.so.rclBkGround);
+    EXPECT_EQ(got.so.pgp == nullptr, expected.so.pgp == nullptr);
+    EXPECT_EQ(std::u16string_view(got.so.pwszOrg), std::u16string_view(expected.so.pwszOrg));
+    EXPECT_EQ(got.origin().x, expected.origin().x);
+    EXPECT_EQ(got.origin().y, expected.origin().y);
+    std::vector<BOOL> got_answers;
+    std::vector<BOOL> expected_answers;
+    const auto got_batches = enumerate_all(&got.so, got_answers);
+    const auto expected_batches = enumerate_all(&expected.so, expected_answers);
+    EXPECT_EQ(got_answers, expected_answers);
+    ASSERT_EQ(got_batches.size(), expected_batches.size());
+    for (std::size_t b = 0; b < got_batches.size(); ++b) {
+        ASSERT_EQ(got_batches[b].size(), expected_batches[b].size()) << "batch " << b;
+        for (std::size_t i = 0; i < got_batches[b].size(); ++i) {
+            EXPECT_TRUE(same_position(got_batches[b][i], expected_batches[b][i]))
+                << "batch " << b << " glyph " << i;
+        }
+    }
+}
+
+TEST_F(StringTest, AMovedStringIsTheStringLaidOutAtTheMovedOrigin) {
+    const object_ptr<font_object> font = dejavu(30);
+    const std::u16string text = u"Holder \U0001D400 AVA 2031";
+    const object_ptr<string_object> laid_out = make_string(*font, text, POINTL{40, 300});
+    ASSERT_NE(laid_out, nullptr);
+    struct row {
+        POINTL by;
+        string_options options;
+    };
+    const std::vector<row> rows = {
+        {{0, 0}, {}},
+        {{-40, -206}, {}},
+        {{-640, -824}, batches_of(4)},
+        {{17, 3}, batches_of(64)},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.by.x << ", " << r.by.y);
+        const object_ptr<string_object> moved = moved_string(*laid_out, r.by, r.options);
+        const object_ptr<string_object> expected =
+            make_string(*font, text, POINTL{40 + r.by.x, 300 + r.by.y}, r.options);
+        ASSERT_NE(moved, nullptr);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(find_string(&moved->so), moved.get());
+        expect_same_string(*moved, *expected);
+    }
+}
+
+TEST_F(StringTest, AMoveOutOfTheCoordinateRangeIsRefusedAsLayingOutThereIs) {
+    const object_ptr<font_object> font = dejavu(30);
+    constexpr LONG most = std::numeric_limits<LONG>::max();
+    const object_ptr<string_object> laid_out = make_string(*font, u"wide text", POINTL{0, 0});
+    for (const POINTL by : {POINTL{most - 30, 0}, POINTL{0, most - 2}}) {
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(moved_string(*laid_out, by, {}), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(make_string(*font, u"wide text", by, {}), nullptr);
+    }
+    EXPECT_EQ(moved_string(*laid_out, POINTL{0, 0}, batches_of(0)), nullptr);
+    for (std::uint64_t n = 1;; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n);
+        const std::size_t live = kernel::live_allocations();
+        kernel::fail_nth_allocation(n);
+        SetLastError(ERROR_SUCCESS);
+        object_ptr<string_object> moved = moved_string(*laid_out, POINTL{5, 5}, batches_of(2));
+        kernel::clear_allocation_faults();
+        if (moved) {
+            break;
+        }
+        EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+        EXPECT_EQ(kernel::live_allocations(), live);
+        ASSERT_LT(n, 100u);
     }
 }
 

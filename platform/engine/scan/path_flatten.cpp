@@ -1,5 +1,5 @@
 // Bezier flattening by midpoint subdivision in fixed point, and the walk over a path's records
-// that turns it into figures of points.
+// that turns it into figures of points, taking a moved copy's curves from its original.
 #include "engine/scan/path_flatten.h"
 
 #include <algorithm>
@@ -75,6 +75,31 @@ bool outside(const POINTFIX (&p)[4], const fix_box& box) {
            all([&](const POINTFIX& q) { return q.y > box.bottom; });
 }
 
+// Curve k of a path moved from another, p, flattened from the points kept for the other path's
+// curve k, worked out now when they are not yet. The two curves differ by a move, which
+// subdivision carries through exactly: midpoints of values moved by an even amount move by
+// half of it, and the rounding back moves by whole units.
+void flatten_kept(const POINTFIX (&p)[4], flat_curves& kept, std::size_t k,
+                  engine_vector<POINTFIX>& out) {
+    if (k >= kept.curves.size()) {
+        kept.curves.resize(k + 1);
+    }
+    flat_curves::curve& curve = kept.curves[k];
+    if (curve.count == 0) {
+        const std::size_t first = kept.points.size();
+        subdivide(fine_curve{fine(p[0]), fine(p[1]), fine(p[2]), fine(p[3])}, 0, kept.points);
+        kept.points.back() = p[3];
+        curve = flat_curves::curve{p[0], first, kept.points.size() - first};
+    }
+    const std::int64_t dx = std::int64_t{p[0].x} - curve.start.x;
+    const std::int64_t dy = std::int64_t{p[0].y} - curve.start.y;
+    const std::span<const POINTFIX> points =
+        std::span<const POINTFIX>(kept.points).subspan(curve.first, curve.count);
+    for (const POINTFIX& q : points) {
+        out.push_back(POINTFIX{static_cast<FIX>(q.x + dx), static_cast<FIX>(q.y + dy)});
+    }
+}
+
 } // namespace
 
 void flatten_bezier(const POINTFIX (&p)[4], const fix_box& interest, engine_vector<POINTFIX>& out) {
@@ -92,6 +117,8 @@ flat_path flatten_path(const path_object& path, const fix_box& interest) {
     flat_path flat;
     bool open = false;
     std::size_t begin = 0;
+    const path_object* original = path.moved_from();
+    std::size_t curves = 0; // before this one
     for (const path_record& r : path.records()) {
         const std::span<const POINTFIX> points = path.points_of(r);
         std::size_t i = 0;
@@ -105,10 +132,14 @@ flat_path flatten_path(const path_object& path, const fix_box& interest) {
             i = 1;
         }
         if ((r.flags & PD_BEZIERS) != 0) {
-            for (; i + 3 <= points.size(); i += 3) {
+            for (; i + 3 <= points.size(); i += 3, ++curves) {
                 const POINTFIX curve[4] = {flat.points.back(), points[i], points[i + 1],
                                            points[i + 2]};
-                flatten_bezier(curve, interest, flat.points);
+                if (original == nullptr || outside(curve, interest)) {
+                    flatten_bezier(curve, interest, flat.points);
+                } else {
+                    flatten_kept(curve, original->kept_curves(), curves, flat.points);
+                }
             }
         } else {
             flat.points.insert(flat.points.end(), points.begin() + static_cast<std::ptrdiff_t>(i),

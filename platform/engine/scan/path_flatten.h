@@ -51,7 +51,8 @@ struct flat_path {
 // which winds around no point inside it, so fills inside are the same. Throws std::bad_alloc.
 void flatten_bezier(const POINTFIX (&p)[4], const fix_box& interest, engine_vector<POINTFIX>& out);
 
-// The path as figures of points, in the path's order. Throws std::bad_alloc.
+// The path as figures of points, in the path's order. A path moved from another has its curves
+// subdivided once for both, kept with the other. Throws std::bad_alloc.
 flat_path flatten_path(const path_object& path, const fix_box& interest);
 
 } // namespace kt739::engine
