@@ -6,6 +6,7 @@
 #include "device/device_capabilities.h"
 #include "output/job_flow.h"
 #include "output/output_buffer.h"
+#include "output/vector_level.h"
 #include "settings/settings_resolution.h"
 #include "settings/settings_tables.h"
 #include "settings/spooler_queries.h"
@@ -98,6 +99,7 @@ void SetupFromSettings(PDEV* pdev, DeviceCandidates* candidates) {
     pdev->RenderFlags = RenderFlagsOf(p);
     pdev->DitherSource = LONG(p.PatternSource);
     std::memcpy(pdev->HalftoneBufferSizes, kHalftoneBufferSizes, sizeof(kHalftoneBufferSizes));
+    pdev->VectorLevel = DetectVectorLevel();
 }
 
 BOOL InitDeviceState(PDEV* pdev, LPCWSTR printerName, HANDLE printer,

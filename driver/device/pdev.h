@@ -55,6 +55,7 @@ struct PDEV {
     DWORD RenderFlags;
     LONG DitherSource;
     DWORD HalftoneBufferSizes[HALFTONE_BUFFER_COUNT];
+    DWORD VectorLevel; // the processor's, for the encoder's row loops
 
     // Printer and engine handles, capabilities.
     WCHAR PrinterName[PRINTER_NAME_CHARS];

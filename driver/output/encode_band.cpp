@@ -8,6 +8,7 @@
 #include "output/halftone.h"
 #include "output/output_buffer.h"
 #include "output/printer_commands.h"
+#include "output/row_kernels.h"
 #include "settings/settings_tables.h"
 
 namespace {
@@ -219,6 +220,64 @@ void WriteBlankRows(PDEV* pdev, LONG rows) {
     }
 }
 
+// The dots of a row of gray bytes into the packed row.
+void PackGrayRow(PDEV* pdev, const ByteHalftone& h, const RowKernels& kernels, const BYTE* gray,
+                 LONG count) {
+    if (h.RunningSum) {
+        kernels.DotsByRunningSum(gray, count, h.Raise, h.Lower, pdev->PackedRow);
+    } else if (h.NoDots) {
+        for (LONG b = 0; b < pdev->RowBytes; ++b) {
+            pdev->PackedRow[b] = 0;
+        }
+    } else {
+        kernels.DotsByLimits(gray, count, h.Limits[pdev->RowCounter % 8], pdev->PackedRow);
+    }
+}
+
+// The rows of a rectangle of an unturned band, straight from the bitmap's rows: one-bit rows
+// packed from their bits, the others through a row of gray bytes, whose dots are those the
+// methods give a gray row of the same values.
+void EncodeUprightRows(PDEV* pdev, const BandPixels& band, const Rect& mapped) {
+    const ByteHalftone h = ByteHalftoneOf(pdev);
+    const RowKernels kernels = RowKernelsOf(pdev->VectorLevel);
+    const LONG width = pdev->RowPixels;
+    BYTE* gray = reinterpret_cast<BYTE*>(pdev->GrayRow);
+    // One-bit pixels: black prints under every method but a threshold below 0, white only under
+    // a threshold limit of 255.
+    BYTE black[8];
+    BYTE white[8];
+    for (int r = 0; r < 8; ++r) {
+        black[r] = h.NoDots ? 0 : 0xFF;
+        white[r] = 0;
+        for (int k = 0; k < 8; ++k) {
+            const bool prints = !h.RunningSum && !h.NoDots && h.Limits[r][k] == 255;
+            white[r] = BYTE(white[r] | (prints ? 0x80 >> k : 0));
+        }
+    }
+    for (LONG y = mapped.Top; y <= mapped.Bottom; ++y) {
+        const BYTE* line = band.Bits + std::ptrdiff_t(y) * band.Stride;
+        switch (band.Mode) {
+        case SURFACE_MODE_1BPP:
+            kernels.DotsOfBits(line + mapped.Left / 8, int(mapped.Left % 8), width,
+                               black[pdev->RowCounter % 8], white[pdev->RowCounter % 8],
+                               pdev->PackedRow);
+            break;
+        case SURFACE_MODE_GRAY8:
+            PackGrayRow(pdev, h, kernels, line + mapped.Left, width);
+            break;
+        default:
+            kernels.GrayOfPixels(line + 3 * std::ptrdiff_t(mapped.Left), width, gray);
+            PackGrayRow(pdev, h, kernels, gray, width);
+            break;
+        }
+        SendPackedRow(pdev, kernels.Compress);
+    }
+}
+
+bool Upright(const BandPixels& band) {
+    return band.Layout != BAND_LAYOUT_VERTICAL_RIGHT && band.Layout != BAND_LAYOUT_VERTICAL_LEFT;
+}
+
 bool RowFitsBuffers(const PDEV* pdev, LONG width) {
     const LONG bytes = (width + 7) / 8;
     const DWORD grayCapacity = pdev->HalftoneBufferLengths[GRAY_ROW_BUFFER];
@@ -266,9 +325,13 @@ void EncodeBand(PDEV* pdev) {
         pdev->RowBytes = (width + 7) / 8;
         WritePlacement(pdev, mapped, origin, ox, oy);
         WriteBlockSize(pdev, pdev->RowBytes, groups);
-        for (LONG y = mapped.Top; y <= mapped.Bottom; ++y) {
-            FillGrayRow(band, y, mapped.Left, width, pdev->GrayRow);
-            halftoneRow(pdev);
+        if (Upright(band)) {
+            EncodeUprightRows(pdev, band, mapped);
+        } else {
+            for (LONG y = mapped.Top; y <= mapped.Bottom; ++y) {
+                FillGrayRow(band, y, mapped.Left, width, pdev->GrayRow);
+                halftoneRow(pdev);
+            }
         }
         WriteBlankRows(pdev, groups * 8 - height);
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "output/output_buffer.h"
+#include "output/row_kernels.h"
 
 // Ordered-dither thresholds of halftone mode 2, [RowCounter mod 8][pixel mod 8]. Every entry
 // is 1..254, so black always prints and white never does.
@@ -158,15 +159,6 @@ void RunningSums(const WORD* shifted, LONG quads, WORD start, WORD* sums) {
     }
 }
 
-// Compresses the packed row into halftone buffer 1, sends it and counts the row.
-BOOL SendPackedRow(PDEV* pdev) {
-    BYTE* compressed = GetHalftoneBuffer(pdev, GRAY_ROW_BUFFER);
-    DWORD length = CompressRow(pdev->PackedRow, compressed, DWORD(pdev->RowBytes));
-    BOOL written = WriteOutput(pdev, compressed, length);
-    ++pdev->RowCounter;
-    return written;
-}
-
 } // namespace
 
 DWORD CompressRow(const BYTE* source, BYTE* destination, DWORD length) {
@@ -204,7 +196,7 @@ BOOL HalftoneRowThreshold(PDEV* pdev) {
             dots[i] = gray[i] <= t;
         }
     });
-    return SendPackedRow(pdev);
+    return SendPackedRow(pdev, RowKernelsOf(pdev->VectorLevel).Compress);
 }
 
 BOOL HalftoneRowOrdered(PDEV* pdev, const BYTE (*matrix)[8]) {
@@ -234,7 +226,7 @@ BOOL HalftoneRowOrdered(PDEV* pdev, const BYTE (*matrix)[8]) {
             dots[i] = (g == kBlack) | ((g != kWhite) & (g <= limit[i - whole]));
         }
     });
-    return SendPackedRow(pdev);
+    return SendPackedRow(pdev, RowKernelsOf(pdev->VectorLevel).Compress);
 }
 
 BOOL HalftoneRowAccumulate(PDEV* pdev) {
@@ -262,7 +254,62 @@ BOOL HalftoneRowAccumulate(PDEV* pdev) {
         }
         carried = WORD(sums[count] % 255);
     });
-    return SendPackedRow(pdev);
+    return SendPackedRow(pdev, RowKernelsOf(pdev->VectorLevel).Compress);
+}
+
+BOOL SendPackedRow(PDEV* pdev, DWORD (*compress)(const BYTE*, BYTE*, DWORD)) {
+    // Where the longest the row can become fits the output buffer, it is compressed there.
+    BYTE* room = OutputRoom(pdev, CompressedRowLimit(DWORD(pdev->RowBytes)));
+    if (room != nullptr) {
+        AddOutput(pdev, compress(pdev->PackedRow, room, DWORD(pdev->RowBytes)));
+        ++pdev->RowCounter;
+        return TRUE;
+    }
+    BYTE* compressed = pdev->HalftoneBuffers[GRAY_ROW_BUFFER];
+    DWORD length = compress(pdev->PackedRow, compressed, DWORD(pdev->RowBytes));
+    BOOL written = WriteOutput(pdev, compressed, length);
+    ++pdev->RowCounter;
+    return written;
+}
+
+ByteHalftone ByteHalftoneOf(const PDEV* pdev) {
+    ByteHalftone h = {};
+    const std::int64_t a = ThresholdShift(pdev);
+    const BYTE(*matrix)[8] = nullptr;
+    switch (pdev->SettingsPtr->Private.HalftoneMode) {
+    case HALFTONE_MODE_ORDERED_A:
+        matrix = HalftoneMatrixA;
+        break;
+    case HALFTONE_MODE_ORDERED_B:
+        matrix = HalftoneMatrixB;
+        break;
+    case HALFTONE_MODE_ACCUMULATE:
+        // Past 255 either way every gray other than 0 and 255 is held at 255 or 0.
+        h.RunningSum = TRUE;
+        h.Raise = BYTE(a > 255 ? 255 : (a > 0 ? a : 0));
+        h.Lower = BYTE(a < -255 ? 255 : (a < 0 ? -a : 0));
+        return h;
+    default: {
+        // A threshold t below 0 prints nothing; from 255 on every gray prints.
+        const LONG t = BoundFor(255 - std::int64_t(pdev->SettingsPtr->Private.Threshold));
+        h.NoDots = t < 0;
+        for (auto& row : h.Limits) {
+            for (BYTE& limit : row) {
+                limit = BYTE(t < 0 ? 0 : (t > 255 ? 255 : t));
+            }
+        }
+        return h;
+    }
+    }
+    // The ordered method's bound m - a, held to 0..254: black always prints (0 is within every
+    // limit) and white never does (255 is beyond them), as the method has it.
+    for (int r = 0; r < 8; ++r) {
+        for (int k = 0; k < 8; ++k) {
+            const std::int64_t bound = std::int64_t(matrix[r][k]) - a;
+            h.Limits[r][k] = BYTE(bound < 0 ? 0 : (bound > 254 ? 254 : bound));
+        }
+    }
+    return h;
 }
 
 BYTE* GetHalftoneBuffer(PDEV* pdev, int index) {

@@ -68,6 +68,17 @@ BOOL WriteOutput(PDEV* pdev, const void* bytes, DWORD length) {
     return TRUE;
 }
 
+BYTE* OutputRoom(PDEV* pdev, DWORD length) {
+    if (length > pdev->OutputCapacity || pdev->OutputPending + length >= pdev->OutputCapacity) {
+        return nullptr;
+    }
+    return pdev->WorkBuffers[OUTPUT_BUFFER_INDEX] + pdev->OutputPending;
+}
+
+void AddOutput(PDEV* pdev, DWORD length) {
+    pdev->OutputPending += length;
+}
+
 BYTE* GetWorkBuffer(PDEV* pdev, int index) {
     if (!ValidatePdev(pdev) || index < 0 || index >= WORK_BUFFER_COUNT) {
         return nullptr;

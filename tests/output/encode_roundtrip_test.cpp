@@ -2,10 +2,12 @@
 // is the band bitmap halftoned by a plain reference, inside the drawn rectangles only.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <vector>
 
 #include "output/job_fixture.h"
+#include "output/vector_level.h"
 #include "printer/raster.h"
 #include "printer/stream.h"
 #include "render/drawn_region.h"
@@ -173,6 +175,120 @@ std::vector<RoundTripCase> all_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EncodeRoundTrip, testing::ValuesIn(all_cases()));
+
+// A page encoded at one vector level: its stream, and how many dots the printer shows that the
+// plain per-pixel procedure does not.
+struct FastPathPage {
+    std::vector<std::uint8_t> stream;
+    std::size_t mismatches = 0;
+};
+
+FastPathPage encode_random_page(DWORD color_mode, DWORD method, LONG threshold, DWORD level,
+                                unsigned seed) {
+    DRVDEVMODE s = settings_with(color_mode, 1);
+    s.Private.ColorOption = color_mode == 3 ? 1 : 0;
+    s.Private.HalftoneMode = method;
+    s.Private.Threshold = threshold;
+    enabled_device device(s);
+    EXPECT_NE(device.enable_surface(), nullptr);
+    PDEV* pdev = device.pdev();
+    pdev->VectorLevel = level;
+    SURFOBJ so = device_surfobj(device);
+    DrvStartDoc(&so, nullptr, 1);
+    DrvStartPage(&so);
+
+    // Random bytes with runs of black and white, which the methods treat apart.
+    SURFOBJ& band = *pdev->BandSurfObj;
+    std::mt19937 random(seed);
+    auto* bits = static_cast<BYTE*>(band.pvBits);
+    for (ULONG i = 0; i < band.cjBits;) {
+        const ULONG run = 1 + random() % 40;
+        const unsigned kind = random() % 4;
+        for (ULONG k = 0; k < run && i < band.cjBits; ++k, ++i) {
+            bits[i] = kind == 0 ? 0 : kind == 1 ? 255 : BYTE(random());
+        }
+    }
+    const LONG w = pdev->Band.PageWidth;
+    const LONG h = pdev->Band.PageHeight;
+    for (int k = 0; k < 12; ++k) {
+        const LONG left = LONG(random() % w);
+        const LONG top = LONG(random() % h);
+        TrackDrawnRegion(pdev, left, top, left + LONG(random() % 400), top + LONG(random() % 30));
+    }
+    TrackDrawnRegion(pdev, 0, h - 12, w - 1, h - 1); // whole rows
+
+    std::vector<BYTE> expected(std::size_t(w) * std::size_t(h), 0);
+    DWORD counter = pdev->RowCounter;
+    for (DWORD r = 0; r < pdev->DrawnRectCount; ++r) {
+        const DRAWNRECT& rect = pdev->DrawnRects[r];
+        for (LONG y = rect.top; y <= rect.bottom; ++y) {
+            std::vector<LONG> gray;
+            for (LONG x = rect.left; x <= rect.right; ++x) {
+                gray.push_back(reference_gray(band, pdev->SurfaceMode, x, y));
+            }
+            std::vector<bool> dots = reference_row(gray, method, threshold, counter++);
+            for (LONG x = rect.left; x <= rect.right; ++x) {
+                expected[std::size_t(y) * std::size_t(w) + std::size_t(x)] = dots[x - rect.left];
+            }
+        }
+    }
+    DrvSendPage(&so);
+    DrvEndDoc(&so, 0);
+
+    FastPathPage page;
+    page.stream = printed_bytes(device);
+    printer::document document = printer::parse_stream(page.stream);
+    EXPECT_EQ(document.pages.size(), 1u);
+    printer::dot_image dots = printer::render_page(
+        document.pages[0], printer::card_geometry(printer::orientation::portrait));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        page.mismatches += expected[i] != dots.dots[i];
+    }
+    return page;
+}
+
+struct FastPathCase {
+    DWORD color_mode;
+    DWORD method;
+};
+
+class EncodeFastPaths : public testing::TestWithParam<FastPathCase> {};
+
+// The row loops of every vector level the processor has, on random bands, rectangles at any
+// column and thresholds on both sides of every limit: the plain procedure's dots, and the same
+// bytes at every level.
+TEST_P(EncodeFastPaths, MatchThePlainProcedureAtEveryVectorLevel) {
+    const FastPathCase& c = GetParam();
+    std::vector<DWORD> levels = {VECTOR_LEVEL_BASELINE};
+    if (DetectVectorLevel() == VECTOR_LEVEL_AVX2) {
+        levels.push_back(VECTOR_LEVEL_AVX2);
+    }
+    for (LONG threshold : {-300, -1, 0, 1, 100, 128, 200, 254, 255, 256, 383, 384, 700}) {
+        const unsigned seed = c.color_mode * 100000 + c.method * 1000 + unsigned(threshold + 300);
+        std::vector<std::uint8_t> first;
+        for (DWORD level : levels) {
+            FastPathPage page = encode_random_page(c.color_mode, c.method, threshold, level, seed);
+            EXPECT_EQ(page.mismatches, 0u) << "threshold " << threshold << ", level " << level;
+            if (first.empty()) {
+                first = page.stream;
+            } else {
+                EXPECT_EQ(page.stream, first) << "threshold " << threshold << ", level " << level;
+            }
+        }
+    }
+}
+
+std::vector<FastPathCase> fast_path_cases() {
+    std::vector<FastPathCase> cases;
+    for (DWORD mode = 0; mode < 4; ++mode) {
+        for (DWORD method : {1u, 2u, 3u, 4u, 0u}) {
+            cases.push_back({mode, method});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EncodeFastPaths, testing::ValuesIn(fast_path_cases()));
 
 // A landscape one-bit page is stored a quarter turn from the printer's frame. The encoder reads
 // each frame row down a column of the band bitmap, so the frame shows the page turned.
