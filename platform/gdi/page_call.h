@@ -2,6 +2,7 @@
 // so that a banding surface can play each of them once per band.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -113,7 +114,7 @@ struct path_op {
 };
 
 struct text_op {
-    engine::object_ptr<engine::font_object> font;
+    std::shared_ptr<engine::font_object> font; // shared with the job's other text calls
     std::u16string text;
     POINTL origin; // of the first glyph, on the baseline
     ULONG rgb;
