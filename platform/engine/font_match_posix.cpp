@@ -1,7 +1,13 @@
-// The face fontconfig picks for a family, weight, slant and pixel size.
+// The face fontconfig picks for a family, weight, slant and pixel size, each answer remembered
+// for the process: the configuration is loaded once, so the same question always gets it.
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "engine/font_match.h"
 #include "engine/font_match_face.h"
@@ -86,21 +92,114 @@ pattern_ptr best_match(std::string_view family, const font_request& request) {
     return pattern_ptr(FcFontMatch(config, pattern.get(), &result));
 }
 
+found_face face_of(const FcPattern* match, std::string_view family) {
+    found_face face;
+    face.file = engine_string(string_of(match, FC_FILE));
+    face.index = integer_of(match, FC_INDEX, 0);
+    face.family = engine_string(string_of(match, FC_FAMILY));
+    face.style = engine_string(string_of(match, FC_STYLE));
+    face.named = has_family(match, family);
+    face.bold = integer_of(match, FC_WEIGHT, FC_WEIGHT_REGULAR) >= FC_WEIGHT_DEMIBOLD;
+    face.slanted = integer_of(match, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
+    return face;
+}
+
+// What one lookup asked and answered. The strings are the engine's own bookkeeping, not the
+// caller's, so they are not counted as its allocations; the answer handed out is a copy.
+struct remembered_face {
+    std::string family;
+    LONG weight = 0;
+    bool italic = false;
+    LONG pixel_size = 0;
+    std::string file;
+    LONG index = 0;
+    std::string face_family;
+    std::string style;
+    bool named = false;
+    bool bold = false;
+    bool slanted = false;
+    std::uint64_t used = 0;
+
+    bool answers(std::string_view asked, const font_request& request) const {
+        return family == asked && weight == request.weight && italic == request.italic &&
+               pixel_size == request.pixel_size;
+    }
+    found_face face() const {
+        return found_face{engine_string(file),
+                          index,
+                          engine_string(face_family),
+                          engine_string(style),
+                          named,
+                          bold,
+                          slanted};
+    }
+};
+
+// The lookups of the process, the least recently used one replaced when it is full: a job
+// asks for a few faces many times.
+class face_memory {
+  public:
+    static constexpr std::size_t capacity = 64;
+
+    std::optional<found_face> find(std::string_view family, const font_request& request) {
+        const std::lock_guard lock(mutex_);
+        for (remembered_face& entry : entries_) {
+            if (entry.answers(family, request)) {
+                entry.used = ++clock_;
+                return entry.face();
+            }
+        }
+        return std::nullopt;
+    }
+
+    void remember(std::string_view family, const font_request& request, const found_face& face) {
+        remembered_face entry{std::string(family),
+                              request.weight,
+                              request.italic,
+                              request.pixel_size,
+                              std::string(face.file),
+                              face.index,
+                              std::string(face.family),
+                              std::string(face.style),
+                              face.named,
+                              face.bold,
+                              face.slanted};
+        const std::lock_guard lock(mutex_);
+        entry.used = ++clock_;
+        if (entries_.size() < capacity) {
+            entries_.push_back(std::move(entry));
+            return;
+        }
+        *std::min_element(entries_.begin(), entries_.end(),
+                          [](const remembered_face& a, const remembered_face& b) {
+                              return a.used < b.used;
+                          }) = std::move(entry);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<remembered_face> entries_;
+    std::uint64_t clock_ = 0;
+};
+
+face_memory& remembered_faces() {
+    static face_memory memory;
+    return memory;
+}
+
 } // namespace
 
 std::optional<found_face> find_face(std::string_view family, const font_request& request) {
+    if (std::optional<found_face> known = remembered_faces().find(family, request)) {
+        return known;
+    }
     const pattern_ptr match = best_match(family, request);
+    // Nothing is remembered when fontconfig answered nothing: that may be memory running out.
     if (!match) {
         return std::nullopt;
     }
-    found_face face;
-    face.file = engine_string(string_of(match.get(), FC_FILE));
-    face.index = integer_of(match.get(), FC_INDEX, 0);
-    face.family = engine_string(string_of(match.get(), FC_FAMILY));
-    face.style = engine_string(string_of(match.get(), FC_STYLE));
-    face.named = has_family(match.get(), family);
-    face.bold = integer_of(match.get(), FC_WEIGHT, FC_WEIGHT_REGULAR) >= FC_WEIGHT_DEMIBOLD;
-    face.slanted = integer_of(match.get(), FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
+    found_face face = face_of(match.get(), family);
+    remembered_faces().remember(family, request, face);
     return face;
 }
 

@@ -39,6 +39,8 @@ struct font_request {
     // A font file to use instead of a lookup (its first face); family is then ignored and a
     // file that cannot be opened is an error, not a fallback.
     std::string file;
+
+    bool operator==(const font_request&) const = default;
 };
 
 // The em height in pixels of a size in points on a device of dpi dots per inch, rounded to

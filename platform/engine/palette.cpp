@@ -6,6 +6,12 @@
 #include "engine/object_registry.h"
 
 namespace kt739::engine {
+namespace {
+
+// Palettes longer than this remember their nearest entries; shorter ones are searched as fast.
+constexpr std::size_t searched_without_cache = 16;
+
+} // namespace
 
 std::optional<colour_field> colour_field::of(FLONG mask) {
     if (mask == 0) {
@@ -50,6 +56,9 @@ palette palette::indexed(std::span<const ULONG> colours) {
         // The top byte of an entry carries no colour.
         p.entries_.push_back(c & 0x00FFFFFF);
     }
+    if (p.entries_.size() > searched_without_cache) {
+        p.nearest_ = std::allocate_shared<nearest_cache>(kernel_allocator<nearest_cache>{});
+    }
     return p;
 }
 
@@ -83,6 +92,20 @@ ULONG palette::colour_of(ULONG index) const {
 }
 
 ULONG palette::nearest_entry(ULONG rgb) const {
+    // The top byte carries no colour; the table keys on the other three.
+    rgb &= 0x00FFFFFF;
+    if (!nearest_) {
+        return search_entries(rgb);
+    }
+    if (const std::optional<ULONG> known = nearest_->find(rgb)) {
+        return *known;
+    }
+    const ULONG index = search_entries(rgb);
+    nearest_->remember(rgb, index);
+    return index;
+}
+
+ULONG palette::search_entries(ULONG rgb) const {
     ULONG best = 0;
     ULONG best_distance = ~0u;
     for (ULONG i = 0; i < entries_.size(); ++i) {

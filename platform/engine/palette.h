@@ -2,11 +2,13 @@
 // low byte), and the palette objects behind HPALETTE.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
 
 #include "engine/engine_memory.h"
+#include "engine/nearest_cache.h"
 #include "host/ddi_types.h"
 
 namespace kt739::engine {
@@ -46,8 +48,8 @@ struct colour_field {
 
 class palette {
   public:
-    // Indexed: entry i is the colour of index i. Throws std::bad_alloc when the entries cannot
-    // be stored.
+    // Indexed: entry i is the colour of index i. Throws std::bad_alloc when the entries (or, for
+    // a palette long enough to search slowly, the table of remembered answers) cannot be stored.
     static palette indexed(std::span<const ULONG> colours);
     // The index is the colour itself, red in the low byte.
     static palette rgb() { return palette(PAL_RGB); }
@@ -69,7 +71,8 @@ class palette {
     // black.
     ULONG colour_of(ULONG index) const;
     // The index of a colour: on an indexed palette the nearest entry (squared RGB distance, the
-    // first entry wins a tie); on the others the colour composed into their layout.
+    // first entry wins a tie), remembered for the next time; on the others the colour composed
+    // into their layout. Thread-safe.
     ULONG index_of(ULONG rgb) const;
     // The index when the palette holds the colour exactly.
     std::optional<ULONG> exact_index_of(ULONG rgb) const;
@@ -80,9 +83,12 @@ class palette {
   private:
     explicit palette(ULONG mode) : mode_(mode) {}
     ULONG nearest_entry(ULONG rgb) const;
+    ULONG search_entries(ULONG rgb) const;
 
     ULONG mode_;
     engine_vector<ULONG> entries_;
+    // Shared by the palette's copies, whose entries are the same; null for short palettes.
+    std::shared_ptr<nearest_cache> nearest_;
     colour_field red_;
     colour_field green_;
     colour_field blue_;

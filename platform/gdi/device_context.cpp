@@ -148,6 +148,7 @@ void device_context::end_doc() {
     const auto hook =
         instance_->required_hook<PFN_DrvEndDoc>(INDEX_DrvEndDoc, "DrvEndDoc", "end_doc");
     in_document_ = false;
+    fonts_.clear();
     SetLastError(ERROR_SUCCESS);
     check_job(hook(instance_->surfobj(), 0), "end_doc", "DrvEndDoc");
 }
@@ -162,6 +163,7 @@ void device_context::abort_doc() {
     in_document_ = false;
     in_page_ = false;
     page_.clear();
+    fonts_.clear();
     SetLastError(ERROR_SUCCESS);
     check_job(hook(instance_->surfobj(), ED_ABORTDOC), "abort_doc", "DrvEndDoc");
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/font_cache.h"
 #include "engine/region.h"
 #include "gdi/device_instance.h"
 #include "gdi/drawing_types.h"
@@ -217,6 +218,7 @@ class device_context {
     bool in_page_ = false;
     DWORD job_id_ = 0;
     std::vector<detail::page_call> page_;
+    engine::font_cache fonts_; // the document's fonts
 };
 
 } // namespace kt739::gdi

@@ -367,7 +367,7 @@ text_face device_context::submit_text(const char* name, LONG x, LONG y, const fo
     check_font_size(name, font, dpi);
     const engine::font_request request = font_request_for(font, dpi);
     SetLastError(ERROR_SUCCESS);
-    engine::object_ptr<engine::font_object> made = engine::make_font(request);
+    std::shared_ptr<engine::font_object> made = fonts_.font(request);
     if (!made) {
         throw_failure(std::string(name) + ": finding a face for font family \"" + font.family +
                       "\"");

@@ -2,6 +2,7 @@
 // so that a banding surface can play each of them once per band.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -112,7 +113,7 @@ struct path_op {
 };
 
 struct text_op {
-    engine::object_ptr<engine::font_object> font;
+    std::shared_ptr<engine::font_object> font; // shared with the job's other text calls
     // The string laid out in the font when the call was made, its first glyph's origin on the
     // baseline at the call's point of the page; each band plays a copy of it moved into the
     // band. Held after the font, which its glyphs belong to.

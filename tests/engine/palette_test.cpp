@@ -164,6 +164,39 @@ TEST_F(PaletteTest, NearestEntryBySquaredDistanceFirstWinsTies) {
               std::nullopt);
 }
 
+// The nearest entry by a plain search of the entries, as the palette must answer.
+ULONG searched_nearest(const std::vector<ULONG>& entries, ULONG rgb) {
+    ULONG best = 0;
+    for (ULONG i = 1; i < entries.size(); ++i) {
+        if (colour_distance(entries[i], rgb) < colour_distance(entries[best], rgb)) {
+            best = i;
+        }
+    }
+    return best;
+}
+
+TEST_F(PaletteTest, RememberedNearestEntriesAnswerAsTheSearchEvenWhenDisplaced) {
+    std::mt19937 random(739);
+    std::vector<ULONG> entries(256);
+    for (ULONG& entry : entries) {
+        entry = random() & 0x00FFFFFF;
+    }
+    const palette pal = palette::indexed(entries);
+    const palette copy = pal;
+    // Far more colours than the table has slots, each asked for again after the others have
+    // displaced it, from the palette and from its copy; the top byte carries no colour.
+    std::vector<ULONG> colours(8 * nearest_cache::slot_count);
+    for (ULONG& colour : colours) {
+        colour = random();
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const ULONG colour : colours) {
+            const ULONG expected = searched_nearest(entries, colour & 0x00FFFFFF);
+            ASSERT_EQ((pass == 0 ? pal : copy).index_of(colour), expected) << std::hex << colour;
+        }
+    }
+}
+
 TEST_F(PaletteTest, EveryAllocationOfAPaletteCanFailCleanly) {
     std::vector<ULONG> colours = gray_ramp();
     const std::size_t live = kernel::live_allocations();
