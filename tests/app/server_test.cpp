@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app_server.h"
 #include "commands/preview_command.h"
@@ -291,6 +292,41 @@ TEST_F(server_test, a_job_in_a_format_without_a_filter_aborts_and_the_server_sta
     tools::test::write_png(png, portrait_width, portrait_height, false,
                            page_with_box(portrait_width, portrait_height));
     EXPECT_FALSE(print_and_read(printer, png, "image/png").empty());
+}
+
+// Jobs that arrive while others end make PAPPL start two jobs on one printer at once, which
+// share its device until the first closes it.
+TEST_F(server_test, jobs_sent_at_once_by_several_clients_each_print_once) {
+    const std::string printer = add_printer("card");
+    const std::filesystem::path jpeg = server.folder() / "card.jpg";
+    write_jpeg(jpeg, portrait_width, portrait_height,
+               page_with_box(portrait_width, portrait_height));
+    constexpr int clients = 4, jobs_per_client = 15;
+    std::vector<std::vector<int>> ids(clients);
+    std::vector<std::thread> threads;
+    for (int client = 0; client < clients; ++client) {
+        threads.emplace_back([&, client] {
+            for (int n = 0; n < jobs_per_client; ++n) {
+                const std::string name =
+                    "burst-" + std::to_string(client) + "-" + std::to_string(n);
+                ids[client].push_back(server.print(printer, jpeg, "image/jpeg", {job_name(name)}));
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const std::vector<int>& client_ids : ids) {
+        for (const int id : client_ids) {
+            ASSERT_TRUE(accepts_connections(server.port())) << server.log();
+            ASSERT_GT(id, 0);
+            const job_outcome outcome = server.wait_for_job(printer, id);
+            EXPECT_EQ(outcome.state, IPP_JSTATE_COMPLETED) << id << ": " << outcome.message;
+        }
+    }
+    const auto files =
+        std::distance(std::filesystem::directory_iterator(server.folder() / "device-card"), {});
+    EXPECT_EQ(files, clients * jobs_per_client);
 }
 
 } // namespace
