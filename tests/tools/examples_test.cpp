@@ -1,7 +1,9 @@
 // The examples and the built-in sample printed through the real driver and checked through the
 // decoder's page view; a layout's stream against the same calls made directly through the front.
 #include <cmath>
+#include <set>
 
+#include "barcode_reading.h"
 #include "commands/demo_command.h"
 #include "gdi/bitmap.h"
 #include "gdi/device_context.h"
@@ -57,6 +59,18 @@ TEST(Examples, LandscapeCardIsLaidOutAcrossTheCard) {
     // The thick rule under the club's name.
     EXPECT_GT(density_mm(page, 27, 10.8, 80, 11.2), 0.95);
     EXPECT_LT(density_mm(page, 27, 12, 80, 14.5), 0.01);
+}
+
+TEST(Examples, StaffCardsCodesReadBackInEveryColorMode) {
+    scratch_folder folder;
+    for (const int mode : {0, 1, 3}) {
+        SCOPED_TRACE("ColorMode " + std::to_string(mode));
+        const std::vector<std::string> read =
+            read_back(folder, print_example("staff-card.json", color_mode_options(folder, mode)));
+        EXPECT_EQ(std::set<std::string>(read.begin(), read.end()),
+                  (std::set<std::string>{"QR-Code:https://staff.example.org/0739-0042",
+                                         "CODE-128:0739-2025-0042"}));
+    }
 }
 
 TEST(Examples, PhotoCardFillsTheWholeCard) {

@@ -123,10 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
         bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"rect\", \"x\": 0, \"y\": 0, "
                    "\"width\": 1, \"height\": 1}, {\"type\": \"circle\"}]}]}",
                    "card.json: card 1, element 2: unknown element type \"circle\" (expected "
-                   "image, text, rect, ellipse, polygon, line, path or gradient)"},
+                   "image, text, rect, ellipse, polygon, line, path, gradient or barcode)"},
         bad_layout{"{\"cards\": [{\"elements\": [{\"x\": 1}]}]}",
                    "card.json: card 1, element 1: \"type\" is required: one of image, text, "
-                   "rect, ellipse, polygon, line, path, gradient"},
+                   "rect, ellipse, polygon, line, path, gradient, barcode"},
         bad_layout{"{\"cards\": [{\"elements\": [], }]}",
                    "card.json:1:29: syntax error while parsing object key - unexpected '}'; "
                    "expected string literal"},

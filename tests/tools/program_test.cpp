@@ -35,6 +35,9 @@ class BadInput : public testing::TestWithParam<bad_case> {
         write_text(folder_ / "corrupt.json",
                    "{\"cards\": [{\"elements\": [{\"type\": \"image\", \"src\": "
                    "\"corrupt.png\"}]}]}");
+        write_text(folder_ / "ean.json",
+                   one_card("{\"type\": \"barcode\", \"symbology\": \"ean13\", \"data\": "
+                            "\"59012341234A\", \"module\": \"2dot\"}"));
         write_text(folder_ / "notes.txt", "hello");
         write_text(folder_ / "truncated.prn", std::string("\x02\x02\x18\x1b!+0000", 10));
         write_text(folder_ / "printer.json", "{\"name\": \"X\", \"colour\": 1}");
@@ -77,6 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"print", "card.json", "-o", "out.prn", "--set", "Threshold=abc"},
                  1,
                  "--set Threshold=abc: \"abc\" is not a number"},
+        bad_case{"BarcodeData",
+                 {"print", "card.json", "ean.json", "-o", "out.prn"},
+                 2,
+                 "ean.json: card 1, element 1 (barcode): \"data\" cannot be encoded as EAN-13: "
+                 "Error 284: Invalid character in data"},
         bad_case{"MissingLayout",
                  {"print", "missing.json", "-o", "out.prn"},
                  2,

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "elements/barcode_element.h"
 #include "elements/ellipse_element.h"
 #include "elements/gradient_element.h"
 #include "elements/image_element.h"
@@ -22,14 +23,15 @@
 
 namespace kt739::tools {
 
-using element_kind = std::variant<image_element,   // a picture from a file
-                                  text_element,    // a line of text
-                                  rect_element,    // a rectangle, its corners rounded or not
-                                  ellipse_element, // an ellipse in a box
-                                  polygon_element, // a closed figure through points
-                                  line_element,    // a line between two points
-                                  path_element,    // SVG path data
-                                  gradient_element // a box shaded from one colour to another
+using element_kind = std::variant<image_element,    // a picture from a file
+                                  text_element,     // a line of text
+                                  rect_element,     // a rectangle, its corners rounded or not
+                                  ellipse_element,  // an ellipse in a box
+                                  polygon_element,  // a closed figure through points
+                                  line_element,     // a line between two points
+                                  path_element,     // SVG path data
+                                  gradient_element, // a box shaded from one colour to another
+                                  barcode_element   // a barcode or 2-D code
                                   >;
 
 // The kinds' types as layouts write them, in the table's order.
