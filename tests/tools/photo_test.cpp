@@ -219,9 +219,9 @@ TEST(ExifOrientation, IsReadInEitherByteOrder) {
 TEST(ExifOrientation, AnythingElseGivesNone) {
     EXPECT_EQ(exif_orientation(exif_block(0, false)), std::nullopt);
     EXPECT_EQ(exif_orientation(exif_block(9, true)), std::nullopt);
-    std::vector<std::uint8_t> cut = exif_block(6, false);
-    cut.resize(cut.size() - 12);
-    EXPECT_EQ(exif_orientation(cut), std::nullopt);
+    // The block cut inside the orientation's entry.
+    const std::vector<std::uint8_t> whole = exif_block(6, false);
+    EXPECT_EQ(exif_orientation(std::span(whole).first(whole.size() - 12)), std::nullopt);
     std::vector<std::uint8_t> other = exif_block(6, false);
     other[0] = 'X';
     EXPECT_EQ(exif_orientation(other), std::nullopt);
