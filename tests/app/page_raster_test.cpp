@@ -34,7 +34,10 @@ std::vector<std::uint8_t> card_picture(int width, int height) {
 
 std::vector<std::uint8_t> program_bytes(const std::filesystem::path& png,
                                         const tools::settings_options& settings) {
-    return tools::test::print_bytes({tools::image_card(png)}, settings);
+    // The program hands the gray levels to the driver, as the printer application does.
+    std::vector<tools::card> cards{tools::image_card(png)};
+    tools::set_job_dither(cards, tools::dither_method::printer);
+    return tools::test::print_bytes(cards, settings);
 }
 
 std::vector<std::uint8_t> band_bytes(const std::vector<std::uint8_t>& rgb, int width, int height,

@@ -236,10 +236,11 @@ TEST_P(same_bytes_test, a_png_card_gives_the_bytes_kt739_print_gives) {
     const std::filesystem::path reference = server.folder() / "reference.prn";
     const tools::test::scratch_folder program_folder;
     const tools::test::run_result printed = tools::test::run(
-        program_folder, {"print", png.string(), c.mono ? "--mono" : "--color", "--orientation",
-                         c.landscape ? "landscape" : "portrait", "--set", "HalftoneMode=2", "--set",
-                         "Threshold=128", "--set", "OffsetFirst=0", "--set", "OffsetSecond=0",
-                         "--set", "LandscapeRotation=0", "-o", reference.string()});
+        program_folder,
+        {"print", png.string(), c.mono ? "--mono" : "--color", "--orientation",
+         c.landscape ? "landscape" : "portrait", "--set", "HalftoneMode=2", "--set",
+         "Threshold=128", "--set", "OffsetFirst=0", "--set", "OffsetSecond=0", "--set",
+         "LandscapeRotation=0", "--dither", "printer", "-o", reference.string()});
     ASSERT_EQ(printed.status, 0) << printed.err;
     EXPECT_EQ(through_app, tools::read_file_bytes(reference));
 }

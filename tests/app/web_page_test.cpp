@@ -113,7 +113,8 @@ class web_page_test : public testing::Test {
                      "HalftoneMode=" + std::to_string(mode), "--set", "Threshold=128", "--set",
                      "OffsetFirst=" + std::to_string(first), "--set",
                      "OffsetSecond=" + std::to_string(second), "--set",
-                     "LandscapeRotation=" + std::to_string(rotation), "-o", reference.string()});
+                     "LandscapeRotation=" + std::to_string(rotation), "--dither", "printer", "-o",
+                     reference.string()});
         EXPECT_EQ(printed.status, 0) << printed.err;
         return tools::read_file_bytes(reference);
     }

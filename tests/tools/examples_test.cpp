@@ -16,8 +16,13 @@ namespace {
 const std::filesystem::path examples = std::filesystem::path(KT739_SOURCE_DIR) / "examples";
 
 std::vector<std::uint8_t> print_example(const std::string& name,
-                                        const settings_options& options = {}) {
-    return print_bytes(read_layout_file(examples / name).cards, options);
+                                        const settings_options& options = {},
+                                        std::optional<dither_method> dither = {}) {
+    layout l = read_layout_file(examples / name);
+    if (dither) {
+        set_job_dither(l.cards, *dither);
+    }
+    return print_bytes(l.cards, options);
 }
 
 // Printed dots in a box given in millimetres.
@@ -34,9 +39,12 @@ TEST(Examples, SampleCardShowsBandPhotoTextAndStamp) {
     EXPECT_LT(density_mm(page, 0, 15.5, 54, 18), 0.01);
     // The photo frame's left edge, half a millimetre wide.
     EXPECT_GT(density_mm(page, 11.6, 20, 11.9, 56), 0.95);
-    // The photo's dark jacket at its bottom, its light backdrop at its top corners.
-    EXPECT_GT(density_mm(page, 14, 52, 20, 55), 0.9);
-    EXPECT_LT(density_mm(page, 13, 20, 17, 23), 0.05);
+    // The photo's dark jacket at its bottom, its light backdrop at its top corners, each
+    // dithered to its tone.
+    EXPECT_GT(density_mm(page, 14, 52, 20, 55), 0.65);
+    EXPECT_LT(density_mm(page, 14, 52, 20, 55), 0.9);
+    EXPECT_GT(density_mm(page, 13, 20, 17, 23), 0.05);
+    EXPECT_LT(density_mm(page, 13, 20, 17, 23), 0.3);
     // Name, number, rotated stamp.
     EXPECT_GT(density_mm(page, 10, 59, 44, 63), 0.1);
     EXPECT_GT(density_mm(page, 6, 72, 30, 75), 0.05);
@@ -75,10 +83,13 @@ TEST(Examples, StaffCardsCodesReadBackInEveryColorMode) {
 
 TEST(Examples, PhotoCardFillsTheWholeCard) {
     const auto page = page_view(print_example("photo-card.json"), printer::orientation::portrait);
-    // The dark jacket at the bottom on both sides of the collar, the backdrop over the top.
-    EXPECT_GT(density_mm(page, 2, 82, 12, 85), 0.9);
-    EXPECT_GT(density_mm(page, 42, 82, 52, 85), 0.9);
-    EXPECT_LT(density_mm(page, 0, 0, 54, 5), 0.05);
+    // The dark jacket at the bottom on both sides of the collar, the light backdrop over the
+    // top, each dithered to its tone.
+    EXPECT_GT(density_mm(page, 2, 82, 12, 85), 0.65);
+    EXPECT_GT(density_mm(page, 42, 82, 52, 85), 0.65);
+    EXPECT_LT(density_mm(page, 2, 82, 12, 85), 0.9);
+    EXPECT_GT(density_mm(page, 0, 0, 54, 5), 0.05);
+    EXPECT_LT(density_mm(page, 0, 0, 54, 5), 0.3);
 }
 
 TEST(Examples, BadgeIsPrintedTwice) {
@@ -98,8 +109,11 @@ TEST(Examples, BadgeIsPrintedTwice) {
 TEST(Examples, PrinterFileSettingsAreUsed) {
     settings_options options;
     options.printer_file = (examples / "printer.json").string();
-    const std::vector<std::uint8_t> stored = print_example("photo-card.json", options);
-    const std::vector<std::uint8_t> plain = print_example("photo-card.json");
+    // The photo's gray levels handed to the driver, whose halftoning the printer file sets.
+    const std::vector<std::uint8_t> stored =
+        print_example("photo-card.json", options, dither_method::printer);
+    const std::vector<std::uint8_t> plain =
+        print_example("photo-card.json", {}, dither_method::printer);
     // Its accumulating halftone dithers the backdrop that the default threshold leaves white.
     EXPECT_GT(density_mm(page_view(stored, printer::orientation::portrait), 0, 0, 54, 5), 0.1);
     EXPECT_NE(stored, plain);

@@ -173,6 +173,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"opacity\": 1.5}]}]}",
                    "card.json: card 1, element 1 (image): \"opacity\" must be from 0 to 1"},
         bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"image\", \"src\": \"a.png\", "
+                   "\"dither\": \"floyd\"}]}]}",
+                   "card.json: card 1, element 1 (image): \"dither\" must be one of diffusion, "
+                   "ordered, printer, threshold, not \"floyd\""},
+        bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"image\", \"src\": \"a.png\", "
+                   "\"brightness\": 2}]}]}",
+                   "card.json: card 1, element 1 (image): \"brightness\" must be from -1 to 1"},
+        bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"image\", \"src\": \"a.png\", "
+                   "\"contrast\": -1.5}]}]}",
+                   "card.json: card 1, element 1 (image): \"contrast\" must be from -1 to 1"},
+        bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"image\", \"src\": \"a.png\", "
+                   "\"gamma\": 0}]}]}",
+                   "card.json: card 1, element 1 (image): \"gamma\" must be from 0.1 to 10"},
+        bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"image\", \"src\": \"a.png\", "
                    "\"rotate\": 10, \"opacity\": 0.5}]}]}",
                    "card.json: card 1, element 1 (image): a rotated image cannot also have an "
                    "opacity below 1"},

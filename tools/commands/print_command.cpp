@@ -129,6 +129,10 @@ void add_print_command(CLI::App& app, print_command& command) {
     sub->add_option("--port", command.port, "The printer's bytes to this device node")
         ->excludes(output);
     add_settings_options(*sub, command.settings);
+    sub->add_option("--dither", command.dither,
+                    "How images that name no method become dots: diffusion (the default), "
+                    "ordered, threshold, or printer (the driver's halftoning)")
+        ->transform(CLI::CheckedTransformer(dither_methods(), CLI::ignore_case).description(""));
     sub->add_option("--driver", command.driver, "The driver library to load");
 }
 
@@ -184,7 +188,10 @@ std::uint64_t print_to_file(std::span<const card> cards, const settings_options&
 
 void run_print(const print_command& command) {
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<card> cards = load_inputs(command.inputs);
+    std::vector<card> cards = load_inputs(command.inputs);
+    if (command.dither) {
+        set_job_dither(cards, *command.dither);
+    }
     job_output out = open_output(command, cards);
     const bool show = cards.size() > 1 && isatty(STDERR_FILENO);
     std::uint64_t bytes = 0;

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "images/image_dither.h"
 #include "images/image_source.h"
 #include "layout/layout.h"
 #include "options/settings_options.h"
@@ -25,6 +27,7 @@ struct print_command {
     std::string port;   // a device node
     settings_options settings;
     std::string driver;
+    std::optional<dither_method> dither; // for the images that name no method of their own
 };
 
 void add_print_command(CLI::App& app, print_command& command);

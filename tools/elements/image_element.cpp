@@ -7,10 +7,67 @@
 
 #include "base/command_error.h"
 #include "elements/card_canvas.h"
+#include "images/dithered_image.h"
 #include "images/image_blit.h"
 #include "layout/properties.h"
 
 namespace kt739::tools {
+namespace {
+
+constexpr double min_gamma = 0.1;
+constexpr double max_gamma = 10;
+
+// A number from -1 to 1.
+double read_share(const json_object& object, std::string_view key, double otherwise) {
+    const double value = object.number(key).value_or(otherwise);
+    if (value < -1 || value > 1) {
+        object.fail(key, "must be from -1 to 1");
+    }
+    return value;
+}
+
+// The clockwise quarter turns of a rotation that is a whole number of them, from 0 to 3.
+std::optional<int> quarter_turns(double degrees) {
+    double turn = std::fmod(degrees, 360.0);
+    turn += turn < 0 ? 360 : 0;
+    if (std::fmod(turn, 90.0) != 0) {
+        return std::nullopt;
+    }
+    return int(turn / 90) % 4;
+}
+
+// The rectangle a quarter turn about its centre makes of r.
+RECTL turned_box(const RECTL& r) {
+    const double cx = (r.left + r.right) / 2.0;
+    const double cy = (r.top + r.bottom) / 2.0;
+    const double half_width = (r.bottom - r.top) / 2.0;
+    const double half_height = (r.right - r.left) / 2.0;
+    return {round_dots(cx - half_width), round_dots(cy - half_height), round_dots(cx + half_width),
+            round_dots(cy + half_height)};
+}
+
+// The gray levels handed to the driver, which halftones them by its settings.
+void draw_for_driver(gdi::device_context& dc, const decoded_image& pixels,
+                     const image_element& image, const image_placement& placement) {
+    const bool rotated = std::fmod(image.rotate, 360.0) != 0;
+    const gdi::bitmap_area shown = pixels.pixels.area(placement.source);
+    if (rotated) {
+        dc.plg_blt(rotated_corners(placement.target, image.rotate), shown);
+    } else if (image.opacity < 1 || pixels.has_alpha) {
+        dc.alpha_blend(placement.target, shown, BYTE(std::lround(image.opacity * 255)),
+                       pixels.has_alpha);
+    } else if (image.transparent) {
+        // A 24-bit pixel's index is its colour, red in the low byte.
+        dc.transparent_blt(placement.target, shown, *image.transparent);
+    } else if (copies_unscaled(dc, placement.target, placement.source)) {
+        dc.copy_bits(placement.target,
+                     pixels.pixels.at({placement.source.left, placement.source.top}));
+    } else {
+        dc.stretch_blt(placement.target, shown);
+    }
+}
+
+} // namespace
 
 image_element image_element::read(const json_object& object, const element_reading& reading) {
     image_element image;
@@ -37,6 +94,14 @@ image_element image_element::read(const json_object& object, const element_readi
         object.fail("opacity", "must be from 0 to 1");
     }
     image.transparent = read_colour(object, "transparent");
+    image.dither = read_choice(object, "dither", dither_methods());
+    image.tone.brightness = read_share(object, "brightness", 0);
+    image.tone.contrast = read_share(object, "contrast", 0);
+    image.tone.gamma = object.number("gamma").value_or(1);
+    if (image.tone.gamma < min_gamma || image.tone.gamma > max_gamma) {
+        object.fail("gamma",
+                    "must be from " + number_text(min_gamma) + " to " + number_text(max_gamma));
+    }
     // Each image is one drawing call, and no call rotates, blends and keys at once.
     const bool rotated = std::fmod(image.rotate, 360.0) != 0;
     if (rotated && image.opacity < 1) {
@@ -109,27 +174,37 @@ void image_element::draw(card_canvas& canvas, const std::string& where) const {
                           " has transparent pixels, which are blended and cannot also be " +
                           (rotated ? "rotated" : "keyed by a transparent colour"));
     }
-    const card_space& space = canvas.space;
-    const RECTL box = area ? space.rect(*area) : RECTL{0, 0, space.page.cx, space.page.cy};
+    const SIZEL page = canvas.space.page;
+    const std::optional<int> quarters = quarter_turns(rotate);
+    RECTL box = area ? canvas.space.rect(*area) : RECTL{0, 0, page.cx, page.cy};
+    // Without a box of its own, an image given a quarter turn is fitted to the card turned, so
+    // that once turned it covers the card: a landscape photo on a portrait card.
+    if (!area && quarters && *quarters % 2 == 1) {
+        box = turned_box(box);
+    }
     const image_placement placement = place_image(pixels.size(), box, fit);
     if (is_empty(placement.target)) {
         return;
     }
-    gdi::device_context& dc = canvas.dc;
-    const gdi::bitmap_area shown = pixels.pixels.area(placement.source);
-    if (rotated) {
-        dc.plg_blt(rotated_corners(placement.target, rotate), shown);
-    } else if (opacity < 1 || pixels.has_alpha) {
-        dc.alpha_blend(placement.target, shown, BYTE(std::lround(opacity * 255)), pixels.has_alpha);
-    } else if (transparent) {
-        // A 24-bit pixel's index is its colour, red in the low byte.
-        dc.transparent_blt(placement.target, shown, *transparent);
-    } else if (copies_unscaled(dc, placement.target, placement.source)) {
-        dc.copy_bits(placement.target,
-                     pixels.pixels.at({placement.source.left, placement.source.top}));
-    } else {
-        dc.stretch_blt(placement.target, shown);
+    const dither_method method = dither.value_or(default_dither);
+    if (method == dither_method::printer) {
+        if (tone.neutral()) {
+            draw_for_driver(canvas.dc, pixels, *this, placement);
+        } else {
+            const decoded_image toned =
+                toned_copy(pixels, adjustment_table(tone), where + ": " + source.string());
+            draw_for_driver(canvas.dc, toned, *this, placement);
+        }
+        return;
     }
+    const dithering how{method, tone, BYTE(std::lround(opacity * 255)), transparent};
+    if (!quarters) {
+        draw_dithered_turned(canvas.dc, page, pixels, placement.source, placement.target, rotate,
+                             how);
+        return;
+    }
+    const RECTL target = *quarters % 2 == 1 ? turned_box(placement.target) : placement.target;
+    draw_dithered(canvas.dc, page, pixels, {placement.source, *quarters, target}, how);
 }
 
 } // namespace kt739::tools

@@ -10,6 +10,8 @@
 
 #include "elements/layout_element.h"
 #include "gdi/drawing_types.h"
+#include "images/image_dither.h"
+#include "images/image_tone.h"
 #include "layout/layout_box.h"
 
 namespace kt739::tools {
@@ -19,7 +21,8 @@ enum class image_fit { stretch, contain, cover };
 struct image_element {
     static constexpr const char* type = "image";
     static constexpr std::string_view properties[] = {
-        "type", "src", "x", "y", "width", "height", "fit", "rotate", "opacity", "transparent"};
+        "type",   "src",     "x",           "y",      "width",      "height",   "fit",
+        "rotate", "opacity", "transparent", "dither", "brightness", "contrast", "gamma"};
     static image_element read(const json_object& object, const element_reading& reading);
     void draw(card_canvas& canvas, const std::string& where) const;
 
@@ -29,7 +32,12 @@ struct image_element {
     double rotate = 0; // degrees, clockwise on the card
     double opacity = 1;
     std::optional<rgb> transparent;
+    std::optional<dither_method> dither; // nothing: the job's method
+    tone_adjustment tone;
 };
+
+// The method images are dithered by when neither the element nor the job names one.
+constexpr dither_method default_dither = dither_method::diffusion;
 
 // Where an image lands in its box and which part of it is shown, in device dots and image
 // pixels.

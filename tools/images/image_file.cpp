@@ -13,6 +13,7 @@
 #include <png.h>
 
 #include "base/command_error.h"
+#include "images/image_orientation.h"
 
 namespace kt739::tools {
 namespace {
@@ -115,7 +116,23 @@ struct jpeg_reader {
     jpeg_decompress_struct info;
     jpeg_failure failure;
     std::vector<JSAMPLE> cmyk_row;
+    image_orientation orientation = image_orientation::upright;
 };
+
+// The orientation of the first Exif block that gives one; cameras store a picture as the
+// sensor saw it and say in this tag how it stands.
+image_orientation saved_orientation(const jpeg_decompress_struct& info) {
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr;
+         marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 1) {
+            continue;
+        }
+        if (const auto o = exif_orientation({marker->data, marker->data_length})) {
+            return *o;
+        }
+    }
+    return image_orientation::upright;
+}
 
 // Adobe's CMYK JPEGs store the inks inverted, which the plain product undoes.
 void cmyk_to_rgb(const JSAMPLE* in, BYTE* out, JDIMENSION width) {
@@ -143,7 +160,9 @@ bool run_jpeg(jpeg_reader& reader, const image_bytes& bytes, std::optional<decod
     } else {
         jpeg_mem_src(&info, bytes.memory.data(), static_cast<unsigned long>(bytes.memory.size()));
     }
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&info, TRUE);
+    reader.orientation = saved_orientation(info);
     // Before decompressing: a progressive image is buffered whole as it starts.
     check_size(info.image_width, info.image_height, name);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -179,6 +198,11 @@ decoded_image decode_jpeg(const image_bytes& bytes, const std::string& name) {
     jpeg_destroy_decompress(&reader.info);
     if (!ok) {
         throw input_error(name + ": the JPEG image is corrupt: " + reader.failure.message);
+    }
+    try {
+        out->pixels = stand_upright(std::move(out->pixels), reader.orientation);
+    } catch (const gdi::gdi_error&) {
+        throw input_error(name + ": no memory to stand the image upright");
     }
     return std::move(*out);
 }

@@ -107,4 +107,14 @@ card image_card(const std::filesystem::path& image) {
     return card;
 }
 
+void set_job_dither(std::span<card> cards, dither_method method) {
+    for (card& card : cards) {
+        for (element& element : card.elements) {
+            if (auto* image = std::get_if<image_element>(&element.kind); image && !image->dither) {
+                image->dither = method;
+            }
+        }
+    }
+}
+
 } // namespace kt739::tools

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,8 @@ layout parse_layout(std::string_view text, const std::string& name,
 
 // One card showing the image fitted to the whole card.
 card image_card(const std::filesystem::path& image);
+
+// Gives every image of the cards that names no dithering method of its own this one.
+void set_job_dither(std::span<card> cards, dither_method method);
 
 } // namespace kt739::tools

@@ -1,0 +1,140 @@
+// The dithering methods over blocks of gray levels.
+#include "images/image_dither.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace kt739::tools {
+namespace {
+
+// Stucki's error diffusion: a pixel's error goes to the twelve nearest pixels not yet done,
+// in 42nds: 8 and 4 ahead on its row; 2 4 8 4 2 and 1 2 4 2 1 on the two rows below. Errors
+// are kept in 256ths of a level; each row's buffer has two pixels to spare at either end.
+constexpr int error_bits = 8;
+// A 42nd in 16 bits: multiplying and shifting is quicker than dividing, on the one path through
+// the row that cannot overlap from pixel to pixel.
+constexpr int forty_second = (1 << 16) / 42;
+constexpr int white_scaled = (255 << error_bits) * forty_second;
+constexpr int spare = 2;
+
+// One row, walked by `step` (1 left to right, -1 right to left): the spreading mirrors with it.
+// The shares for the pixels ahead and for the rows below are carried along and each column
+// written once, rather than twelve writes a pixel. The row below takes twice what the one after
+// it takes, so one set of sums serves both.
+template <int step>
+void diffuse_row(const std::uint8_t* levels, std::uint8_t* dots, LONG width, int* here, int* next,
+                 int* after) {
+    LONG x = step > 0 ? 0 : width - 1;
+    int ahead = 0, beyond = 0;
+    // Weighted 1 2 4 2 1 from the pixels done, for the columns from two behind the current
+    // pixel to one ahead of it.
+    int behind2 = 0, behind1 = 0, under = 0, ahead1 = 0;
+    for (LONG i = 0; i < width; ++i, x += step) {
+        const int value = (int(levels[x]) << error_bits) + here[x] + ahead;
+        // Without a branch, since which way a pixel goes cannot be foreseen, and with the
+        // multiplication begun before the pixel's way is known.
+        const int scaled = value * forty_second;
+        const int dot = value < (128 << error_bits) ? 1 : 0;
+        dots[x] = std::uint8_t(dot);
+        const int share = (scaled - ((dot - 1) & white_scaled)) >> 16;
+        ahead = beyond + 8 * share;
+        beyond = 4 * share;
+        // Column x - 2 step is reached by no later pixel.
+        const int done = behind2 + share;
+        next[x - 2 * step] += 2 * done;
+        after[x - 2 * step] += done;
+        behind2 = behind1 + 2 * share;
+        behind1 = under + 4 * share;
+        under = ahead1 + 2 * share;
+        ahead1 = share;
+    }
+    const int rest[] = {behind2, behind1, under, ahead1};
+    for (int k = 0; k < 4; ++k) {
+        next[x + (k - 2) * step] += 2 * rest[k];
+        after[x + (k - 2) * step] += rest[k];
+    }
+}
+
+// Serpentine: rows alternate direction, so the errors do not pile up into diagonal worms.
+void diffuse(std::span<const std::uint8_t> levels, LONG width, LONG height,
+             std::span<std::uint8_t> dots) {
+    const std::size_t stride = std::size_t(width) + 2 * spare;
+    std::vector<int> errors(3 * stride, 0);
+    for (LONG y = 0; y < height; ++y) {
+        int* here = &errors[std::size_t(y % 3) * stride + spare];
+        int* next = &errors[std::size_t((y + 1) % 3) * stride + spare];
+        int* after = &errors[std::size_t((y + 2) % 3) * stride + spare];
+        const std::size_t row = std::size_t(y) * std::size_t(width);
+        if ((y & 1) == 0) {
+            diffuse_row<1>(&levels[row], &dots[row], width, here, next, after);
+        } else {
+            diffuse_row<-1>(&levels[row], &dots[row], width, here, next, after);
+        }
+        std::fill(here - spare, here + width + spare, 0);
+    }
+}
+
+// The 8 x 8 Bayer matrix: each doubling places the next levels as far from the last as it can.
+constexpr std::array<std::array<std::uint8_t, 8>, 8> bayer_matrix() {
+    std::array<std::array<std::uint8_t, 8>, 8> m{};
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            int value = 0;
+            for (int bit = 0; bit < 3; ++bit) {
+                const int bx = (x >> bit) & 1;
+                const int by = (y >> bit) & 1;
+                value = value << 2 | (bx ^ by) << 1 | by;
+            }
+            m[std::size_t(y)][std::size_t(x)] = std::uint8_t(value);
+        }
+    }
+    return m;
+}
+constexpr auto bayer = bayer_matrix();
+
+void order(std::span<const std::uint8_t> levels, LONG width, LONG height, POINTL origin,
+           std::span<std::uint8_t> dots) {
+    for (LONG y = 0; y < height; ++y) {
+        const auto& row = bayer[std::size_t((origin.y + y) & 7)];
+        for (LONG x = 0; x < width; ++x) {
+            const std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
+            // Thresholds 2, 6 .. 254 midway between the 65 shares of dots the matrix can give.
+            dots[at] = levels[at] < row[std::size_t((origin.x + x) & 7)] * 4 + 2 ? 1 : 0;
+        }
+    }
+}
+
+void threshold(std::span<const std::uint8_t> levels, std::span<std::uint8_t> dots) {
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        dots[i] = levels[i] < 128 ? 1 : 0;
+    }
+}
+
+} // namespace
+
+const std::map<std::string, dither_method>& dither_methods() {
+    static const std::map<std::string, dither_method> names{{"diffusion", dither_method::diffusion},
+                                                            {"ordered", dither_method::ordered},
+                                                            {"threshold", dither_method::threshold},
+                                                            {"printer", dither_method::printer}};
+    return names;
+}
+
+void dither(dither_method method, std::span<const std::uint8_t> levels, LONG width, LONG height,
+            POINTL origin, std::span<std::uint8_t> dots) {
+    switch (method) {
+    case dither_method::diffusion:
+        diffuse(levels, width, height, dots);
+        return;
+    case dither_method::ordered:
+        order(levels, width, height, origin, dots);
+        return;
+    case dither_method::threshold:
+    case dither_method::printer:
+        threshold(levels, dots);
+        return;
+    }
+}
+
+} // namespace kt739::tools
