@@ -74,12 +74,12 @@ text_element text_element::read(const json_object& object, const element_reading
 
 void text_element::draw(card_canvas& canvas, const std::string& where) const {
     const card_space& space = canvas.space;
-    gdi::font_spec spec;
-    spec.family = font;
-    spec.points = size.dots(space.dpi_y) * points_per_inch / space.dpi_y;
-    spec.bold = bold;
-    spec.italic = italic;
-    const gdi::text_extent extent = gdi::measure_text(text, spec, LONG(space.dpi_y));
+    gdi::font_spec font_choice;
+    font_choice.family = font;
+    font_choice.points = size.dots(space.dpi_y) * points_per_inch / space.dpi_y;
+    font_choice.bold = bold;
+    font_choice.italic = italic;
+    const gdi::text_extent extent = gdi::measure_text(text, font_choice, LONG(space.dpi_y));
     if (extent.fell_back) {
         canvas.warnings.warn("font family " + font, where + ": font family " + quote(font) +
                                                         " is not installed; drawn with " +
@@ -93,7 +93,7 @@ void text_element::draw(card_canvas& canvas, const std::string& where) const {
     }
     // The element's y is the top of the line; the front places text by its baseline.
     const LONG baseline = space.y(at.y) + extent.ascent;
-    canvas.dc.text_out(round_dots(left), baseline, text, spec, color, background);
+    canvas.dc.text_out(round_dots(left), baseline, text, font_choice, color, background);
 }
 
 } // namespace kt739::tools
