@@ -107,6 +107,17 @@ TEST(Examples, BadgeIsPrintedTwice) {
     EXPECT_GT(density_mm(page, 18, 42.5, 36, 46), 0.5);
 }
 
+TEST(Examples, EventBadgeTextFitsItsBoxes) {
+    const auto page = page_view(print_example("event-badge.json"), printer::orientation::portrait);
+    // The event's name runs up the black strip in white; the shrunk and wrapped name and the
+    // wrapped title stay inside their width; the turned label is white on its black box.
+    EXPECT_GT(density_mm(page, 0, 5, 9, 80), 0.6);
+    EXPECT_LT(density_mm(page, 0, 5, 9, 80), 0.95);
+    EXPECT_GT(density_mm(page, 12, 6, 51, 18), 0.1);
+    EXPECT_EQ(density_mm(page, 51.5, 0, 54, 60), 0.0);
+    EXPECT_GT(density_mm(page, 26, 63, 36, 66), 0.35);
+}
+
 TEST(Examples, PrinterFileSettingsAreUsed) {
     settings_options options;
     options.printer_file = (examples / "printer.json").string();
