@@ -113,6 +113,14 @@ text_element text_element::read(const json_object& object, const element_reading
     if (object.has("min_size") && text.fit != text_fit::shrink) {
         object.fail("min_size", "is for \"fit\": \"shrink\"");
     }
+    if (text.fit == text_fit::shrink && !object.has("min_size") &&
+        in_millimetres(text.size) < in_millimetres(text.min_size)) {
+        text.min_size = text.size;
+    }
+    if (object.has("min_size") && in_millimetres(text.min_size) > in_millimetres(text.size)) {
+        object.fail("min_size", "must be at most the size, " + length_text(text.size) + ", not " +
+                                    length_text(text.min_size));
+    }
     text.rotate = object.number("rotate").value_or(0);
     if (!std::isfinite(text.rotate)) {
         object.fail("rotate", "must be a number of degrees");

@@ -198,24 +198,35 @@ text_block lay_out_text(gdi::device_context& dc, text_fonts& fonts, std::string_
         std::vector<paragraph_shaper::shaped_glyph> glyphs;
         std::vector<text_cluster> clusters;
         shaper.shape(paragraph, glyphs, clusters);
-        for (const line_span& span : break_lines(clusters, setting.wrap_width)) {
-            const std::size_t from = span.first < clusters.size() ? clusters[span.first].start : 0;
-            const std::size_t to =
-                span.last < clusters.size() ? clusters[span.last].start : paragraph.size();
-            text_line line;
-            line.width = span.width;
-            double pen = 0;
-            for (const paragraph_shaper::shaped_glyph& glyph : glyphs) {
-                if (glyph.cluster < from || glyph.cluster >= to) {
-                    continue;
-                }
-                line.glyphs.push_back(
-                    {glyph.glyph, glyph.face, pen + glyph.x_offset, -glyph.y_offset});
-                pen += glyph.advance;
+        const std::vector<line_span> spans = break_lines(clusters, setting.wrap_width);
+        // Where each line's bytes start and end; a glyph belongs to the line its cluster is in.
+        std::vector<std::size_t> starts;
+        std::vector<std::size_t> ends;
+        for (const line_span& span : spans) {
+            starts.push_back(span.first < clusters.size() ? clusters[span.first].start : 0);
+            ends.push_back(span.last < clusters.size() ? clusters[span.last].start
+                                                       : paragraph.size());
+        }
+        std::vector<text_line> lines(spans.size());
+        std::vector<double> pens(spans.size(), 0);
+        for (const paragraph_shaper::shaped_glyph& glyph : glyphs) {
+            const auto after = std::upper_bound(starts.begin(), starts.end(), glyph.cluster);
+            if (after == starts.begin()) {
+                continue;
             }
-            block.broken_word = block.broken_word || span.broken_word;
-            block.width = std::max(block.width, line.width);
-            block.lines.push_back(std::move(line));
+            const auto k = std::size_t(after - starts.begin() - 1);
+            if (glyph.cluster >= ends[k]) {
+                continue; // a space at a break or at the end of a line
+            }
+            lines[k].glyphs.push_back(
+                {glyph.glyph, glyph.face, pens[k] + glyph.x_offset, -glyph.y_offset});
+            pens[k] += glyph.advance;
+        }
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+            lines[k].width = spans[k].width;
+            block.broken_word = block.broken_word || spans[k].broken_word;
+            block.width = std::max(block.width, lines[k].width);
+            block.lines.push_back(std::move(lines[k]));
         }
     }
     block.height = double(block.font.ascent + block.font.descent) +
