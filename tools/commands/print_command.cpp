@@ -19,6 +19,7 @@
 #include "files/system_files.h"
 #include "images/image_file.h"
 #include "layout/layout_reader.h"
+#include "merge/data_merge.h"
 #include "printing/driver_path.h"
 #include "printing/print_job.h"
 
@@ -123,7 +124,11 @@ job_output open_output(const print_command& command, std::span<const card> cards
     if (target.empty()) {
         target = std::filesystem::path(command.inputs.front()).filename().replace_extension(".prn");
     }
-    refuse_input_as_output(target, job_inputs(command.inputs, cards, command.settings, {}));
+    std::vector<std::string> given = command.inputs;
+    if (!command.data.empty()) {
+        given.push_back(command.data);
+    }
+    refuse_input_as_output(target, job_inputs(given, cards, command.settings, {}));
     out.file = std::make_unique<output_file>(target);
     out.sink = sink_for(*out.file);
     out.name = target.string();
@@ -153,6 +158,14 @@ void add_print_command(CLI::App& app, print_command& command) {
                     "How images that name no method become dots: diffusion (the default), "
                     "ordered, threshold, or printer (the driver's halftoning)")
         ->transform(CLI::CheckedTransformer(dither_methods(), CLI::ignore_case).description(""));
+    CLI::Option* data = sub->add_option(
+        "--data", command.data,
+        "Merge data (CSV with a header row): the layout is printed once per row, each "
+        "{{column}} in its strings replaced by the row's field");
+    sub->add_option("--rows", command.rows,
+                    "The data rows to print, counted from 1 below the header: 2-10, 5, 3- (to "
+                    "the last) or a list, 1,4-6 (default: all)")
+        ->needs(data);
     sub->add_option("--driver", command.driver, "The driver library to load");
 }
 
@@ -170,6 +183,23 @@ std::vector<card> load_inputs(const std::vector<std::string>& inputs) {
         }
     }
     return cards;
+}
+
+std::vector<card> load_cards(const print_command& command) {
+    if (command.data.empty()) {
+        return load_inputs(command.inputs);
+    }
+    if (command.inputs.size() != 1) {
+        throw usage_error("--data fills one layout from the data; give one layout file, not " +
+                          std::to_string(command.inputs.size()) + " inputs");
+    }
+    const std::filesystem::path layout = command.inputs.front();
+    if (sniff_path(layout) != file_kind::other) {
+        throw usage_error(layout.string() +
+                          ": an image, not a layout; --data fills a layout's {{column}} "
+                          "placeholders");
+    }
+    return merge_files(layout, command.data, command.rows);
 }
 
 std::uint64_t print_job_to(std::span<const card> cards, const settings_options& settings,
@@ -209,7 +239,7 @@ std::uint64_t print_to_file(std::span<const card> cards, const settings_options&
 
 void run_print(const print_command& command) {
     const auto start = std::chrono::steady_clock::now();
-    std::vector<card> cards = load_inputs(command.inputs);
+    std::vector<card> cards = load_cards(command);
     if (command.dither) {
         set_job_dither(cards, *command.dither);
     }
