@@ -9,6 +9,7 @@
 #include "commands/demo_command.h"
 #include "gdi/bitmap.h"
 #include "gdi/device_context.h"
+#include "merge/data_merge.h"
 #include "tools_test_support.h"
 
 namespace kt739::tools::test {
@@ -80,6 +81,30 @@ TEST(Examples, StaffCardsCodesReadBackInEveryColorMode) {
                   (std::set<std::string>{"QR-Code:https://staff.example.org/0739-0042",
                                          "CODE-128:0739-2025-0042"}));
     }
+}
+
+TEST(Examples, VisitorMergePrintsEachRowWithItsPhotoAndCodes) {
+    scratch_folder folder;
+    const std::vector<card> cards =
+        merge_files(examples / "visitors.json", examples / "visitors.csv", "");
+    ASSERT_EQ(cards.size(), 3u);
+    const std::vector<std::string> passes = {"V-0614-001", "V-0614-002", "V-0615-001"};
+    std::set<double> photos; // each row's photo, by its share of dots
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        SCOPED_TRACE(cards[i].where);
+        const std::vector<std::uint8_t> bytes = print_bytes({cards[i]}, {});
+        const std::vector<std::string> read = read_back(folder, bytes);
+        EXPECT_EQ(std::set<std::string>(read.begin(), read.end()),
+                  (std::set<std::string>{"QR-Code:https://visit.example.org/" + passes[i],
+                                         "CODE-128:" + passes[i]}));
+        const auto page = page_view(bytes, printer::orientation::portrait);
+        // The photo keeps its tones: neither blank nor solid.
+        const double photo = density_mm(page, 4.5, 16.5, 23.5, 40.5);
+        EXPECT_GT(photo, 0.15);
+        EXPECT_LT(photo, 0.85);
+        photos.insert(photo);
+    }
+    EXPECT_EQ(photos.size(), 3u);
 }
 
 TEST(Examples, PhotoCardFillsTheWholeCard) {
