@@ -3,6 +3,12 @@
 // every refusal comes before any output is written.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "files/file_read.h"
 #include "program_runner.h"
 
@@ -83,6 +89,50 @@ class ProgramMerge : public testing::Test {
     printer::document expected_;
 };
 
+// What the program writes to standard error when that is a terminal (a pseudo-terminal the
+// test holds the other end of); its status in `status`.
+std::string stderr_on_a_terminal(const scratch_folder& folder,
+                                 const std::vector<std::string>& arguments, int& status) {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(terminal, 0);
+    EXPECT_EQ(grantpt(terminal), 0);
+    EXPECT_EQ(unlockpt(terminal), 0);
+    const std::string other_end = ptsname(terminal);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, other_end.c_str(), O_RDWR | O_NOCTTY, 0);
+    posix_spawn_file_actions_addclose(&actions, terminal);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+    std::vector<std::string> words = {KT739_PROGRAM_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, KT739_PROGRAM_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Read while it runs, so that it never waits on a full terminal; the read fails once the
+    // program has closed its end.
+    std::string written;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(terminal, buffer, sizeof(buffer));
+        if (got <= 0) {
+            break;
+        }
+        written.append(buffer, std::size_t(got));
+    }
+    int wait_status = 0;
+    waitpid(pid, &wait_status, 0);
+    status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    close(terminal);
+    return written;
+}
+
 bool same_dots(const printer::dot_image& a, const printer::dot_image& b) {
     return a.width == b.width && a.height == b.height && a.dots == b.dots;
 }
@@ -129,6 +179,29 @@ TEST_F(ProgramMerge, StandardOutputGetsTheSameBytes) {
     EXPECT_EQ(std::vector<std::uint8_t>(to_out.out.begin(), to_out.out.end()), bytes);
 }
 
+TEST_F(ProgramMerge, ATerminalSeesEachCardAsItPrints) {
+    int status = -1;
+    const std::string err = stderr_on_a_terminal(
+        folder_, {"print", "card.json", "--data", "data/people.csv", "-o", "out.prn"}, status);
+    EXPECT_EQ(status, 0) << err;
+    for (const char* progress : {"card 1/3", "card 2/3", "card 3/3", "printed 3 cards"}) {
+        EXPECT_NE(err.find(progress), std::string::npos) << err;
+    }
+}
+
+TEST_F(ProgramMerge, ARowThatCannotPrintStopsTheJobBeforeItsFirstCard) {
+    write_text(folder_ / "data/gone.csv", "photo,name,colour,id\n"
+                                          "photos/jo.png,Jo,#000000,1\n"
+                                          "photos/gone.png,Al,#000000,2\n");
+    int status = -1;
+    const std::string err = stderr_on_a_terminal(
+        folder_, {"print", "card.json", "--data", "data/gone.csv", "-o", "out.prn"}, status);
+    EXPECT_EQ(status, 2) << err;
+    EXPECT_NE(err.find("data/gone.csv: row 2, column \"photo\""), std::string::npos) << err;
+    EXPECT_EQ(err.find("card 1/"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "out.prn"));
+}
+
 struct refusal_case {
     const char* name;
     std::vector<std::string> arguments; // after "print"
@@ -160,7 +233,6 @@ TEST_P(ProgramMergeRefuses, BeforeAnyOutputIsWritten) {
     const run_result result = run(folder_, arguments);
     EXPECT_EQ(result.status, GetParam().status) << result.err;
     EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
-    EXPECT_EQ(result.err.find("card 1/"), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists(folder_ / "out.prn"));
     EXPECT_FALSE(std::filesystem::exists(folder_ / "card.prn"));
     EXPECT_EQ(temporary_files_in(folder_), std::vector<std::filesystem::path>{});
