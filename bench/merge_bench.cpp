@@ -109,7 +109,7 @@ void print_merge(benchmark::State& state, const std::string& data) {
     const tools::image_loader images;
     for (auto _ : state) {
         const std::vector<tools::card> merged =
-            tools::merge_files(files() / "card.json", files() / data, "");
+            tools::merge_files(files() / "card.json", files() / data, std::nullopt);
         tools::print_cards(driver, printer, merged, u"bench", images);
     }
     state.counters["cpu/card"] = benchmark::Counter(
@@ -127,7 +127,7 @@ void BM_MergePhotoPerRow(benchmark::State& state) {
 void BM_MergeReadingOnly(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            tools::merge_files(files() / "card.json", files() / "same.csv", "").size());
+            tools::merge_files(files() / "card.json", files() / "same.csv", std::nullopt).size());
     }
     state.counters["cpu/card"] = benchmark::Counter(
         cards, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -86,7 +86,7 @@ TEST(Examples, StaffCardsCodesReadBackInEveryColorMode) {
 TEST(Examples, VisitorMergePrintsEachRowWithItsPhotoAndCodes) {
     scratch_folder folder;
     const std::vector<card> cards =
-        merge_files(examples / "visitors.json", examples / "visitors.csv", "");
+        merge_files(examples / "visitors.json", examples / "visitors.csv", std::nullopt);
     ASSERT_EQ(cards.size(), 3u);
     const std::vector<std::string> passes = {"V-0614-001", "V-0614-002", "V-0615-001"};
     std::set<double> photos; // each row's photo, by its share of dots

@@ -9,8 +9,8 @@ namespace {
 
 struct pick_case {
     const char* name;
-    const char* ranges;
-    std::vector<std::size_t> rows; // of 7
+    std::optional<std::string> ranges; // nothing: no --rows
+    std::vector<std::size_t> rows;     // of 7
 };
 
 class RowsPicked : public testing::TestWithParam<pick_case> {};
@@ -20,7 +20,7 @@ TEST_P(RowsPicked, InTheOrderGiven) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RowsPicked,
-                         testing::Values(pick_case{"All", "", {1, 2, 3, 4, 5, 6, 7}},
+                         testing::Values(pick_case{"All", std::nullopt, {1, 2, 3, 4, 5, 6, 7}},
                                          pick_case{"Range", "2-4", {2, 3, 4}},
                                          pick_case{"One", "5", {5}},
                                          pick_case{"ToTheLast", "6-", {6, 7}},
@@ -56,6 +56,7 @@ constexpr const char* form =
 INSTANTIATE_TEST_SUITE_P(
     Cases, RowsRefused,
     testing::Values(
+        refusal_case{"Empty", "", exit_status::usage, form},
         refusal_case{"Word", "all", exit_status::usage, form},
         refusal_case{"OpenStart", "-3", exit_status::usage, form},
         refusal_case{"TwoDashes", "1-2-3", exit_status::usage, form},
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Rows, AllOfTooManyAreRefusedNamingTheData) {
     try {
-        pick_rows("", 11, "people.csv", 10);
+        pick_rows(std::nullopt, 11, "people.csv", 10);
         FAIL() << "no error";
     } catch (const command_error& error) {
         EXPECT_EQ(error.message(), "people.csv: more than 10 rows to print in one job; print "

@@ -29,7 +29,7 @@ struct print_command {
     std::string driver;
     std::optional<dither_method> dither; // for the images that name no method of their own
     std::string data;                    // merge data (CSV): the one layout printed per row
-    std::string rows;                    // the data rows to print, as --rows gives them
+    std::optional<std::string> rows;     // the data rows to print, as --rows gives them
 };
 
 void add_print_command(CLI::App& app, print_command& command);

@@ -189,7 +189,8 @@ std::vector<card> merge_rows(const nlohmann::json& layout, const std::string& la
 }
 
 std::vector<card> merge_files(const std::filesystem::path& layout,
-                              const std::filesystem::path& data, const std::string& rows) {
+                              const std::filesystem::path& data,
+                              const std::optional<std::string>& rows) {
     const csv_table table = read_csv_file(data);
     if (table.rows.empty()) {
         throw input_error(data.string() + ": no data rows below the header");

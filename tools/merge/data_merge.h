@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,8 +31,9 @@ std::vector<card> merge_rows(const nlohmann::json& layout, const std::string& la
                              const std::filesystem::path& data_folder,
                              std::span<const std::size_t> rows);
 
-// The layout file merged with the CSV file for the rows --rows picks (all when empty).
+// The layout file merged with the CSV file for the rows --rows picks (all without it).
 std::vector<card> merge_files(const std::filesystem::path& layout,
-                              const std::filesystem::path& data, const std::string& rows);
+                              const std::filesystem::path& data,
+                              const std::optional<std::string>& rows);
 
 } // namespace kt739::tools

@@ -72,15 +72,15 @@ std::vector<row_range> read_ranges(const std::string& text) {
 
 } // namespace
 
-std::vector<std::size_t> pick_rows(const std::string& ranges, std::size_t count,
+std::vector<std::size_t> pick_rows(const std::optional<std::string>& ranges, std::size_t count,
                                    const std::string& data, std::size_t most) {
-    const std::string named = ranges.empty() ? data : "--rows " + quote(ranges);
+    const std::string named = ranges ? "--rows " + quote(*ranges) : data;
     const std::vector<row_range> picked =
-        ranges.empty() ? std::vector<row_range>{{1, count}} : read_ranges(ranges);
+        ranges ? read_ranges(*ranges) : std::vector<row_range>{{1, count}};
     std::vector<std::size_t> rows;
     for (const row_range& range : picked) {
         const std::size_t last = range.last.value_or(count);
-        if (!ranges.empty() && (range.first > count || last > count)) {
+        if (ranges && (range.first > count || last > count)) {
             throw input_error(named + ": " + data + " has " + std::to_string(count) + " data row" +
                               (count == 1 ? "" : "s"));
         }
