@@ -284,6 +284,10 @@ INSTANTIATE_TEST_SUITE_P(
                      1,
                      "kt739: photo.png: an image, not a layout; --data fills a layout's "
                      "{{column}} placeholders\n"},
+        refusal_case{"DataNamingNoFile",
+                     {"card.json", "--data", "", "-o", "out.prn"},
+                     1,
+                     "kt739: --data needs the name of a CSV file\n"},
         refusal_case{"DataMissing",
                      {"card.json", "--data", "data/none.csv", "-o", "out.prn"},
                      2,

@@ -125,8 +125,8 @@ job_output open_output(const print_command& command, std::span<const card> cards
         target = std::filesystem::path(command.inputs.front()).filename().replace_extension(".prn");
     }
     std::vector<std::string> given = command.inputs;
-    if (!command.data.empty()) {
-        given.push_back(command.data);
+    if (command.data) {
+        given.push_back(*command.data);
     }
     refuse_input_as_output(target, job_inputs(given, cards, command.settings, {}));
     out.file = std::make_unique<output_file>(target);
@@ -186,8 +186,11 @@ std::vector<card> load_inputs(const std::vector<std::string>& inputs) {
 }
 
 std::vector<card> load_cards(const print_command& command) {
-    if (command.data.empty()) {
+    if (!command.data) {
         return load_inputs(command.inputs);
+    }
+    if (command.data->empty()) {
+        throw usage_error("--data needs the name of a CSV file");
     }
     if (command.inputs.size() != 1) {
         throw usage_error("--data fills one layout from the data; give one layout file, not " +
@@ -199,7 +202,7 @@ std::vector<card> load_cards(const print_command& command) {
                           ": an image, not a layout; --data fills a layout's {{column}} "
                           "placeholders");
     }
-    return merge_files(layout, command.data, command.rows);
+    return merge_files(layout, *command.data, command.rows);
 }
 
 std::uint64_t print_job_to(std::span<const card> cards, const settings_options& settings,

@@ -28,7 +28,7 @@ struct print_command {
     settings_options settings;
     std::string driver;
     std::optional<dither_method> dither; // for the images that name no method of their own
-    std::string data;                    // merge data (CSV): the one layout printed per row
+    std::optional<std::string> data;     // merge data (CSV): the one layout printed per row
     std::optional<std::string> rows;     // the data rows to print, as --rows gives them
 };
 
