@@ -38,12 +38,13 @@ void images_ahead::start(const card& card) {
 
 void images_ahead::top_up() {
     while (running_ < max_running && !queued_.empty()) {
-        const std::filesystem::path path = std::move(queued_.front());
-        queued_.pop_front();
+        const std::filesystem::path& path = queued_.front();
         entries_[path].image = std::async(std::launch::async, [this, path] {
                                    return std::shared_ptr<const decoded_image>(
                                        std::make_shared<decoded_image>(loader_.load(path)));
                                }).share();
+        // Only once its thread exists: a path whose thread could not be made stays queued.
+        queued_.pop_front();
         ++decodings_;
         ++running_;
     }
@@ -67,7 +68,10 @@ std::shared_ptr<const decoded_image> images_ahead::load(const std::filesystem::p
     }
     entry& e = found->second;
     if (!e.image.valid()) {
-        queued_.erase(std::find(queued_.begin(), queued_.end(), path));
+        if (const auto queued = std::find(queued_.begin(), queued_.end(), path);
+            queued != queued_.end()) {
+            queued_.erase(queued);
+        }
         e.image = decode_now(path);
         e.taken = true;
     } else if (!e.taken) {
