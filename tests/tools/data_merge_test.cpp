@@ -3,6 +3,8 @@
 // row, the column and the element's property before any card is made.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "base/command_error.h"
@@ -81,6 +83,7 @@ class DataMergeRefuses : public testing::TestWithParam<refusal_case> {};
 TEST_P(DataMergeRefuses, NamingRowColumnElementAndProperty) {
     const scratch_folder folder;
     test::write_png(folder / "jo.png", 1, 1, false, {1, 2, 3});
+    std::ofstream(folder / "notes.txt") << "not a picture";
     std::string expected = GetParam().message;
     if (const std::size_t at = expected.find("<folder>"); at != std::string::npos) {
         expected.replace(at, 8, folder.path().string());
@@ -123,6 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "photo\njo.png\ngone.png\n",
                      "people.csv: row 2, column \"photo\": test.json: card 1, element 2 (image): "
                      "<folder>/gone.png: cannot read it: No such file or directory"},
+        refusal_case{"ImageThatIsNoImage", R"({"type": "image", "src": "{{photo}}"})",
+                     "photo\njo.png\nnotes.txt\n",
+                     "people.csv: row 2, column \"photo\": test.json: card 1, element 2 (image): "
+                     "<folder>/notes.txt: not a PNG or JPEG image"},
         refusal_case{"ImageOfTwoColumnsMissing",
                      R"({"type": "image", "src": "{{first}}{{last}}.png"})",
                      "first,last\njo,\nal,x\n",

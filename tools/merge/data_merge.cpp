@@ -2,12 +2,16 @@
 #include "merge/data_merge.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "base/command_error.h"
 #include "base/text.h"
 #include "files/file_read.h"
+#include "images/image_file.h"
 #include "layout/layout_reader.h"
 #include "merge/placeholders.h"
 #include "merge/row_selection.h"
@@ -148,13 +152,25 @@ class row_merger {
     }
 
   private:
-    // The row's image, relative to the data's folder, is there to be read.
+    // The row's image, relative to the data's folder, is there and opens as a PNG or JPEG
+    // image: a wrong file named in the data is found before the job starts, not at its row.
     void find_image(element& element, const filled_property& p,
                     const std::vector<std::string>& fields, std::size_t row) const {
         image_element& image = std::get<image_element>(element.kind);
         image.source = data_folder_ / p.text.fill(fields);
         try {
             check_input(image.source);
+            std::ifstream in(image.source, std::ios::binary);
+            if (!in.is_open()) {
+                throw input_error(image.source.string() +
+                                  ": cannot read it: " + std::strerror(errno));
+            }
+            std::uint8_t head[8] = {};
+            in.read(reinterpret_cast<char*>(head), sizeof(head));
+            if (sniff_file(std::span<const std::uint8_t>(head, std::size_t(in.gcount()))) ==
+                file_kind::other) {
+                throw input_error(image.source.string() + ": not a PNG or JPEG image");
+            }
         } catch (const command_error& error) {
             throw command_error(error.status(), row_and_columns(data_, row, p.text.columns()) +
                                                     ": " + p.where + ": " + error.message());
