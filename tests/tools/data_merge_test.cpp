@@ -150,5 +150,29 @@ INSTANTIATE_TEST_SUITE_P(
                      "test.json: card 1, element 2 (text): \"size\" "}),
     [](const auto& info) { return info.param.name; });
 
+TEST(DataMerge, MoreCardsThanAJobHoldsAreRefused) {
+    const std::size_t cards_a_row = 1001;
+    const std::size_t rows = max_merged_cards / cards_a_row + 1;
+    nlohmann::json layout = {{"cards", nlohmann::json::array()}};
+    for (std::size_t c = 0; c < cards_a_row; ++c) {
+        layout["cards"].push_back({{"elements", nlohmann::json::array()}});
+    }
+    std::string csv = "name\n";
+    for (std::size_t r = 0; r < rows; ++r) {
+        csv += "x\n";
+    }
+    std::vector<std::size_t> picked;
+    for (std::size_t r = 1; r <= rows; ++r) {
+        picked.push_back(r);
+    }
+    try {
+        merge_rows(layout, "test.json", {}, parse_csv(csv, "people.csv"), {}, picked);
+        FAIL() << "merged without an error";
+    } catch (const command_error& error) {
+        EXPECT_EQ(error.message(), "people.csv: the merge makes more than 100000 cards; print "
+                                   "them as several jobs with --rows");
+    }
+}
+
 } // namespace
 } // namespace kt739::tools
