@@ -36,8 +36,8 @@ class images_ahead final : public image_source {
     static constexpr std::size_t max_running = 4;
     // The images kept that no started card needs any more, and their decoded bytes; beyond
     // either, the image shown longest ago goes first.
-    static constexpr std::size_t kept_images = 256;
-    static constexpr std::uint64_t kept_bytes = 64 << 20;
+    static constexpr std::size_t kept_images = 64;
+    static constexpr std::uint64_t kept_bytes = 16 << 20;
 
   private:
     using decoding = std::shared_future<std::shared_ptr<const decoded_image>>;
