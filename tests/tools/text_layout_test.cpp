@@ -15,7 +15,7 @@ namespace {
 // A text element draws no images.
 class no_images final : public image_source {
   public:
-    decoded_image load(const std::filesystem::path& path) override {
+    std::shared_ptr<const decoded_image> load(const std::filesystem::path& path) override {
         throw std::logic_error("a text asked for the image " + path.string());
     }
 };
