@@ -110,9 +110,12 @@ TEST_F(answers_test, a_held_job_waits_for_its_hold_until_and_prints_when_release
     EXPECT_FALSE(printed.has_reason("job-hold-until-specified"));
 }
 
+// The printer named by its URI, by its name on the server's domain socket, or by its name on
+// the system's URI.
 struct delete_case {
     const char* name;
-    bool by_uri; // -u the printer's URI, else -d its name
+    bool uri;
+    bool printer_name;
 };
 
 void PrintTo(const delete_case& c, std::ostream* out) {
@@ -122,9 +125,15 @@ void PrintTo(const delete_case& c, std::ostream* out) {
 class delete_test : public answers_test, public testing::WithParamInterface<delete_case> {};
 
 TEST_P(delete_test, deletes_the_printer_for_good) {
-    const std::vector<std::string> arguments =
-        GetParam().by_uri ? std::vector<std::string>{"delete", "-u", server.printer_uri("card")}
-                          : std::vector<std::string>{"delete", "-d", "card"};
+    std::vector<std::string> arguments = {"delete"};
+    if (GetParam().uri) {
+        arguments.insert(
+            arguments.end(),
+            {"-u", GetParam().printer_name ? server.system_uri() : server.printer_uri("card")});
+    }
+    if (GetParam().printer_name) {
+        arguments.insert(arguments.end(), {"-d", "card"});
+    }
     const command_result deleted = server.run(arguments);
     EXPECT_EQ(deleted.status, 0) << deleted.err;
     for (int start = 0; start < 2; ++start) {
@@ -137,11 +146,18 @@ TEST_P(delete_test, deletes_the_printer_for_good) {
 }
 
 INSTANTIATE_TEST_SUITE_P(app, delete_test,
-                         testing::Values(delete_case{"by_printer_uri", true},
-                                         delete_case{"by_name", false}),
+                         testing::Values(delete_case{"by_printer_uri", true, false},
+                                         delete_case{"by_name", false, true},
+                                         delete_case{"by_name_on_the_system_uri", true, true}),
                          [](const testing::TestParamInfo<delete_case>& info) {
                              return std::string(info.param.name);
                          });
+
+TEST_F(answers_test, a_printer_the_system_does_not_have_is_named_in_the_error) {
+    const command_result deleted = server.run({"delete", "-u", server.system_uri(), "-d", "none"});
+    EXPECT_EQ(deleted.status, 1);
+    EXPECT_NE(deleted.err.find("no printer named 'none'"), std::string::npos) << deleted.err;
+}
 
 } // namespace
 } // namespace kt739::app::test
