@@ -15,6 +15,7 @@
 
 #include "base/command_error.h"
 #include "base/text.h"
+#include "commands/print_preview.h"
 #include "files/file_read.h"
 #include "files/output_file.h"
 #include "images/image_file.h"
@@ -134,6 +135,15 @@ void add_print_command(CLI::App& app, print_command& command) {
                     "ordered, threshold, or printer (the driver's halftoning)")
         ->transform(CLI::CheckedTransformer(dither_methods(), CLI::ignore_case).description(""));
     sub->add_option("--driver", command.driver, "The driver library to load");
+    CLI::Option* preview =
+        sub->add_option("--preview", command.preview,
+                        "Also write what the job prints, as PNG, from the bytes it sends; "
+                        "further pages get -2, -3 ... before the extension")
+            ->type_name("PNG");
+    sub->add_flag("!--no-offsets", command.preview_offsets,
+                  "Previews without the page header's offsets, which move the image as the "
+                  "printer moves it")
+        ->needs(preview);
 }
 
 std::vector<card> load_inputs(const std::vector<std::string>& inputs) {
@@ -193,6 +203,17 @@ void run_print(const print_command& command) {
         set_job_dither(cards, *command.dither);
     }
     job_output out = open_output(command, cards);
+    std::vector<std::filesystem::path> preview_inputs;
+    std::shared_ptr<recording_sink> recording;
+    if (!command.preview.empty()) {
+        preview_inputs = job_inputs(command.inputs, cards, command.settings, image_loader());
+        if (out.file) {
+            preview_inputs.emplace_back(out.name);
+        }
+        refuse_input_as_output(command.preview, preview_inputs);
+        recording = std::make_shared<recording_sink>(out.sink);
+        out.sink = recording;
+    }
     const bool show = cards.size() > 1 && isatty(STDERR_FILENO);
     std::uint64_t bytes = 0;
     try {
@@ -217,6 +238,12 @@ void run_print(const print_command& command) {
     std::fprintf(stderr, "kt739: printed %zu card%s, %llu bytes to %s in %.3f s\n", cards.size(),
                  cards.size() == 1 ? "" : "s", static_cast<unsigned long long>(bytes),
                  out.name.c_str(), seconds);
+    if (recording) {
+        write_previews(
+            recording->bytes(),
+            printed_preview(command.settings, out.name, command.preview, command.preview_offsets),
+            preview_inputs);
+    }
 }
 
 } // namespace kt739::tools

@@ -28,6 +28,8 @@ struct print_command {
     settings_options settings;
     std::string driver;
     std::optional<dither_method> dither; // for the images that name no method of their own
+    std::string preview;                 // PNG previews of the bytes printed, when given
+    bool preview_offsets = true;         // the previews show the page header's offsets
 };
 
 void add_print_command(CLI::App& app, print_command& command);
