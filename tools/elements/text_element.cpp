@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "elements/card_canvas.h"
+#include "elements/text_fit.h"
 #include "gdi/text_measure.h"
 #include "layout/properties.h"
 
@@ -86,6 +87,8 @@ void text_element::draw(card_canvas& canvas, const std::string& where) const {
                                                         extent.family + " " + extent.style +
                                                         " instead");
     }
+    warn_if_text_overflows(canvas, where, extent.width, extent.ascent + extent.descent,
+                           width ? std::optional(space.fx(*width)) : std::nullopt, std::nullopt);
     double left = space.fx(at.x);
     if (width) {
         const double room = space.fx(*width) - extent.width;
