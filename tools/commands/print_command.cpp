@@ -208,6 +208,11 @@ void run_print(const print_command& command) {
     if (!command.preview.empty()) {
         preview_inputs = job_inputs(command.inputs, cards, command.settings, image_loader());
         if (out.file) {
+            if (std::filesystem::weakly_canonical(command.preview) ==
+                std::filesystem::weakly_canonical(out.name)) {
+                throw usage_error("--preview " + command.preview +
+                                  ": the printer's bytes go there; give the preview another name");
+            }
             preview_inputs.emplace_back(out.name);
         }
         refuse_input_as_output(command.preview, preview_inputs);
