@@ -144,17 +144,18 @@ INSTANTIATE_TEST_SUITE_P(
         offset_case{"OneAxis", {"print", "portrait.json", "--offset-x", "1mm"}, 12, 0}),
     [](const testing::TestParamInfo<offset_case>& info) { return info.param.name; });
 
-TEST(ShownOffsetsOfAStream, AreLeftOutWithNoOffsets) {
+TEST(ShownOffsetsOfAStream, AreLeftOutWithNoOffsetsAndMoveTheFrameAsTheyAre) {
     scratch_folder folder;
     write_text(folder / "card.json", one_card(square));
     ASSERT_EQ(
         run(folder, {"print", "card.json", "-o", "job.prn", "--set", "OffsetFirst=-10"}).status, 0);
-    ASSERT_EQ(run(folder, {"preview", "job.prn", "-o", "shown.png"}).status, 0);
+    // The preview makes its folder.
+    ASSERT_EQ(run(folder, {"preview", "job.prn", "-o", "pages/of/shown.png"}).status, 0);
     ASSERT_EQ(run(folder, {"preview", "job.prn", "-o", "plain.png", "--no-offsets"}).status, 0);
     ASSERT_EQ(run(folder, {"preview", "job.prn", "-o", "frame.png", "--frame"}).status, 0);
     ASSERT_EQ(
         run(folder, {"preview", "job.prn", "-o", "bare.png", "--frame", "--no-offsets"}).status, 0);
-    EXPECT_EQ(dot_box(read_png_dots(folder / "shown.png")),
+    EXPECT_EQ(dot_box(read_png_dots(folder / "pages/of/shown.png")),
               (std::array<long, 4>{100, 212, 110, 222}));
     EXPECT_EQ(dot_box(read_png_dots(folder / "plain.png")),
               (std::array<long, 4>{100, 200, 110, 210}));

@@ -17,6 +17,7 @@ constexpr double label_points = 5;
 // a label whose top is this far above a line is centred on it.
 constexpr std::int64_t label_lift = 12;
 constexpr std::int64_t label_half_width = 6;
+constexpr std::int64_t label_height = 20; // the line's box, top to the descent
 // The rulers leave the corners to the corner marks and the middle to the scale.
 constexpr double ruler_end_mm = 5;
 constexpr double scale_zone_mm = 6;
@@ -50,8 +51,8 @@ nlohmann::json edge_bar(const edge& e, std::int64_t depth, std::int64_t thicknes
     return e.horizontal ? bar(from, in, span, thickness) : bar(in, from, thickness, span);
 }
 
-// A label whose ink is centred `depth` dots in from the edge at `along`, or beside the scale
-// (`beyond` dots past its middle, on the side after it when positive).
+// A label `depth` dots in from the edge: for the top and bottom edges its ink centred on that
+// line and starting at `along`; for the sides centred across it, its top at `along`.
 nlohmann::json edge_label(const edge& e, const std::string& text, std::int64_t depth,
                           std::int64_t along) {
     const std::int64_t in = e.far ? e.across - 1 - depth : depth;
@@ -66,17 +67,13 @@ void add_scale(nlohmann::json& elements, const edge& e) {
         const std::int64_t span = card_dots(mm);
         elements.push_back(edge_bar(e, scale_line_dots(k), 1, middle - span / 2, span));
     }
-    // The whole millimetres, on alternate sides so that neighbours do not touch.
+    // The whole millimetres just past the lines' ends, on alternate sides so that neighbours
+    // do not touch; a label before the lines ends where a label after them would start.
+    const std::int64_t past = card_dots(3);
+    const std::int64_t label_length = e.horizontal ? 2 * label_half_width : label_height;
     for (int mm = 1; mm <= 3; ++mm) {
-        const std::int64_t side = card_dots(3);
-        const std::int64_t depth = scale_line_dots(mm * 4);
-        if (e.horizontal) {
-            elements.push_back(edge_label(e, std::to_string(mm), depth,
-                                          mm % 2 == 1 ? middle + side : middle - side - 8));
-        } else {
-            elements.push_back(edge_label(e, std::to_string(mm), depth,
-                                          mm % 2 == 1 ? middle + side : middle - side - 20));
-        }
+        const std::int64_t along = mm % 2 == 1 ? middle + past : middle - past - label_length;
+        elements.push_back(edge_label(e, std::to_string(mm), scale_line_dots(mm * 4), along));
     }
 }
 
