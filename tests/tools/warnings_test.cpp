@@ -76,12 +76,22 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      "card.json: card 1, element 1 (rect): lies wholly off the card, so none of "
                      "it prints"},
+        // Shrunk no further than its smallest size, it is still too wide.
         warning_case{"TextTooWide",
                      one_card("{\"type\": \"text\", \"text\": \"Alexandra Fetherston\", "
-                              "\"x\": 2, \"y\": 10, \"width\": 20, \"size\": 10}"),
+                              "\"x\": 2, \"y\": 10, \"width\": 20, \"fit\": \"shrink\", "
+                              "\"min_size\": 8, \"size\": 10}"),
                      {},
-                     "card.json: card 1, element 1 (text): the text overflows its box: it is 37.9 "
+                     "card.json: card 1, element 1 (text): the text overflows its box: it is 30.4 "
                      "mm wide, wider than its width of 20.0 mm"},
+        // Wrapped to its width, its lines are taller than its height.
+        warning_case{"TextTooTall",
+                     one_card("{\"type\": \"text\", \"text\": \"A long title wrapped to "
+                              "three lines\", \"x\": 2, \"y\": 30, \"width\": 25, "
+                              "\"height\": 5, \"size\": 8}"),
+                     {},
+                     "card.json: card 1, element 1 (text): the text overflows its box: it is 10.2 "
+                     "mm high, taller than its height of 5.0 mm"},
         warning_case{"TextThatFits",
                      one_card("{\"type\": \"text\", \"text\": \"Sam\", \"x\": 2, \"y\": 10, "
                               "\"width\": 20, \"align\": \"center\"}"),
@@ -101,18 +111,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "is cut to 54 x 54 mm from its top-left corner and the rest does not "
                      "print (the paper size: --paper card holds the whole card)"}),
     [](const testing::TestParamInfo<warning_case>& info) { return info.param.name; });
-
-TEST(Warning, TextOverflowNamesBothWidths) {
-    scratch_folder folder;
-    write_text(folder / "card.json",
-               one_card("{\"type\": \"text\", \"text\": \"WWWWWWWWWWWWWWW\", \"x\": 1, \"y\": 10, "
-                        "\"width\": 10, \"size\": \"12dot\"}"));
-    const run_result result = run(folder, {"print", "card.json", "-o", "out.prn"});
-    EXPECT_EQ(result.status, 0);
-    // Fifteen W of a 12-dot em are about an em apiece, some 15 mm.
-    EXPECT_NE(result.err.find(" wide, wider than its width of 10.0 mm\n"), std::string::npos)
-        << result.err;
-}
 
 struct option_case {
     const char* name;

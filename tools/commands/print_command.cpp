@@ -11,13 +11,13 @@
 #include <iostream>
 #include <memory>
 #include <system_error>
-#include <unistd.h>
 
 #include "base/command_error.h"
 #include "base/text.h"
 #include "commands/print_preview.h"
 #include "files/file_read.h"
 #include "files/output_file.h"
+#include "files/system_files.h"
 #include "images/image_file.h"
 #include "layout/layout_reader.h"
 #include "printing/driver_path.h"
@@ -77,9 +77,29 @@ std::vector<std::filesystem::path> job_inputs(const std::vector<std::string>& gi
 // Where the job's bytes go, for the life of the command.
 struct job_output {
     std::unique_ptr<output_file> file;
-    std::shared_ptr<spooler::sink> sink;
+    std::shared_ptr<spooler::descriptor_sink> sink;
     std::string name;
 };
+
+// The sink on the output file's path, which the file made (the temporary file) or names.
+std::shared_ptr<spooler::descriptor_sink> sink_for(const output_file& file) {
+    try {
+        return std::make_shared<spooler::device_sink>(file.written_path().string());
+    } catch (const std::system_error& error) {
+        throw output_error(file.target().string() + ": cannot write it: " + error.code().message());
+    }
+}
+
+// Closes the sink, so that all it took is written (or the failure known), then moves the file
+// into place.
+void finish(spooler::descriptor_sink& sink, output_file* file, const std::string& name) {
+    if (const std::error_code error = sink.close()) {
+        throw output_error(name + ": cannot write it: " + error.message());
+    }
+    if (file != nullptr) {
+        file->commit();
+    }
+}
 
 job_output open_output(const print_command& command, std::span<const card> cards) {
     job_output out;
@@ -93,10 +113,10 @@ job_output open_output(const print_command& command, std::span<const card> cards
         return out;
     }
     if (command.output == "-") {
-        if (isatty(STDOUT_FILENO)) {
+        if (system::standard_output_is_terminal()) {
             throw usage_error("-o -: standard output is a terminal; redirect it to a file");
         }
-        out.sink = std::make_shared<spooler::descriptor_sink>(STDOUT_FILENO, false);
+        out.sink = std::make_shared<spooler::standard_output_sink>();
         out.name = "standard output";
         return out;
     }
@@ -106,7 +126,7 @@ job_output open_output(const print_command& command, std::span<const card> cards
     }
     refuse_input_as_output(target, job_inputs(command.inputs, cards, command.settings, {}));
     out.file = std::make_unique<output_file>(target);
-    out.sink = std::make_shared<spooler::descriptor_sink>(out.file->descriptor(), false);
+    out.sink = sink_for(*out.file);
     out.name = target.string();
     return out;
 }
@@ -189,10 +209,11 @@ std::uint64_t print_to_file(std::span<const card> cards, const settings_options&
                             const image_loader& images) {
     refuse_input_as_output(target, job_inputs({}, cards, settings, images));
     output_file file(target);
-    const std::uint64_t bytes = print_job_to(
-        cards, settings, driver_path, target.filename().string(), images,
-        std::make_shared<spooler::descriptor_sink>(file.descriptor(), false), target.string(), {});
-    file.commit();
+    const std::shared_ptr<spooler::descriptor_sink> sink = sink_for(file);
+    const std::uint64_t bytes =
+        print_job_to(cards, settings, driver_path, target.filename().string(), images, sink,
+                     target.string(), {});
+    finish(*sink, &file, target.string());
     return bytes;
 }
 
@@ -217,14 +238,15 @@ void run_print(const print_command& command) {
         }
         refuse_input_as_output(command.preview, preview_inputs);
         recording = std::make_shared<recording_sink>(out.sink);
-        out.sink = recording;
     }
-    const bool show = cards.size() > 1 && isatty(STDERR_FILENO);
+    const std::shared_ptr<spooler::sink> sink =
+        recording ? std::shared_ptr<spooler::sink>(recording) : out.sink;
+    const bool show = cards.size() > 1 && system::standard_error_is_terminal();
     std::uint64_t bytes = 0;
     try {
         bytes = print_job_to(cards, command.settings, command.driver,
                              std::filesystem::path(command.inputs.front()).filename().string(),
-                             image_loader(), out.sink, out.name,
+                             image_loader(), sink, out.name,
                              show ? card_progress(show_progress) : card_progress());
     } catch (...) {
         if (show) {
@@ -235,9 +257,7 @@ void run_print(const print_command& command) {
     if (show) {
         std::fputc('\n', stderr);
     }
-    if (out.file) {
-        out.file->commit();
-    }
+    finish(*out.sink, out.file.get(), out.name);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "kt739: printed %zu card%s, %llu bytes to %s in %.3f s\n", cards.size(),
