@@ -111,8 +111,9 @@ class page_painter : public printer::stream_observer {
         const printer::frame_geometry geometry = printer::card_geometry(orientation);
         const bool turned_back_frame =
             command_.landscape_rotation && orientation == printer::orientation::landscape;
-        drawing_.emplace(geometry, drawn_view{printer::block_placer::frame(geometry), std::nullopt},
-                         std::nullopt, first_block ? first_block->rotation : 0);
+        drawing_ =
+            page_drawing{geometry, drawn_view{printer::block_placer::frame(geometry), std::nullopt},
+                         std::nullopt, first_block ? first_block->rotation : 0};
         if (!command_.frame && !turned_back_frame) {
             drawing_->card.emplace(drawn_view{printer::block_placer::page(geometry), std::nullopt});
         }
