@@ -117,6 +117,17 @@ gray_image gray_of(const decoded_image& image, const RECTL& area, image_orientat
     }
     const engine::bitmap_view view = image.pixels.view();
     const std::size_t bytes = image.has_alpha ? 4 : 3;
+    // An upright opaque image: its rows' levels alone, in a loop the compiler vectorises.
+    if (turn == image_orientation::upright && !clear_pixels) {
+        for (LONG y = 0; y < out.height; ++y) {
+            const BYTE* pixel = view.row(area.top + y) + std::size_t(area.left) * bytes;
+            std::uint8_t* gray = &out.gray[std::size_t(y) * std::size_t(out.width)];
+            for (LONG x = 0; x < out.width; ++x, pixel += 3) {
+                gray[x] = gray_level(pixel);
+            }
+        }
+        return out;
+    }
     std::size_t at = 0;
     // An upright image's pixels are read along its rows; turned ones point by point.
     const bool upright = turn == image_orientation::upright;
