@@ -3,16 +3,21 @@
 // read whole in one call and decoded from memory.
 #include "images/image_file.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/command_error.h"
 #include "files/file_read.h"
+#include "images/image_memory.h"
 #include "images/image_orientation.h"
 #include "images/png_decoder.h"
 
@@ -223,7 +228,34 @@ decoded_image decode_image(std::span<const std::uint8_t> bytes, const std::strin
 }
 
 decoded_image read_image(const std::filesystem::path& path) {
-    return decode_image(read_file_bytes(path), path.string());
+    check_input(path);
+    const std::string name = path.string();
+    struct descriptor {
+        int fd;
+        ~descriptor() { close(fd); }
+    } in{open(name.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat info {};
+    if (in.fd < 0 || fstat(in.fd, &info) != 0) {
+        throw input_error(name + ": cannot read it: " + std::strerror(errno));
+    }
+    // One call reads the file and the next sees its end; a file that grew meanwhile, or one too
+    // large for the memory at hand, is read the common way.
+    image_buffer bytes(std::size_t(info.st_size) + 1);
+    std::size_t filled = 0;
+    while (bytes) {
+        const ssize_t got = read(in.fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno != EINTR) {
+            throw input_error(name + ": cannot read it: " + std::strerror(errno));
+        }
+        if (got == 0) {
+            return decode_image(bytes.bytes().first(filled), name);
+        }
+        filled += got > 0 ? std::size_t(got) : 0;
+        if (filled == bytes.size()) {
+            break;
+        }
+    }
+    return decode_image(read_file_bytes(path), name);
 }
 
 } // namespace kt739::tools

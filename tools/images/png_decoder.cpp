@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include <libdeflate.h>
+
+#include "images/image_memory.h"
 
 namespace kt739::tools {
 namespace {
@@ -310,7 +311,7 @@ struct free_decompressor {
 // The IDAT chunks' zlib stream inflated to exactly the rows' bytes, each with its filter byte.
 // Only a stream with a 32 KiB window: zlib rejects a distance beyond a smaller stated window,
 // which libdeflate does not check.
-std::unique_ptr<std::uint8_t[]> inflate(const png_layout& png, std::size_t size) {
+image_buffer inflate(const png_layout& png, std::size_t size) {
     std::vector<std::uint8_t> joined;
     std::span<const std::uint8_t> stream = png.data.front();
     if (png.data.size() > 1) {
@@ -320,17 +321,17 @@ std::unique_ptr<std::uint8_t[]> inflate(const png_layout& png, std::size_t size)
         stream = joined;
     }
     if (stream.empty() || stream[0] >> 4 != 7) {
-        return nullptr;
+        return {};
     }
     const std::unique_ptr<libdeflate_decompressor, free_decompressor> inflater(
         libdeflate_alloc_decompressor());
-    std::unique_ptr<std::uint8_t[]> rows(new (std::nothrow) std::uint8_t[size]);
+    image_buffer rows(size);
     std::size_t used = 0;
     if (!inflater || !rows ||
-        libdeflate_zlib_decompress_ex(inflater.get(), stream.data(), stream.size(), rows.get(),
+        libdeflate_zlib_decompress_ex(inflater.get(), stream.data(), stream.size(), rows.data(),
                                       size, &used, nullptr) != LIBDEFLATE_SUCCESS ||
         used != stream.size()) {
-        return nullptr;
+        return {};
     }
     return rows;
 }
@@ -344,7 +345,7 @@ std::optional<decoded_image> decode_png_directly(std::span<const std::uint8_t> b
         return std::nullopt;
     }
     const std::size_t row = png.row_bytes();
-    const std::unique_ptr<std::uint8_t[]> filtered = inflate(png, png.height * (row + 1));
+    const image_buffer filtered = inflate(png, png.height * (row + 1));
     if (!filtered) {
         return std::nullopt;
     }
@@ -363,7 +364,7 @@ std::optional<decoded_image> decode_png_directly(std::span<const std::uint8_t> b
     std::vector<std::uint8_t> scratch(in_place ? row : 3 * row);
     const std::uint8_t* prior = scratch.data();
     for (std::uint32_t y = 0; y < png.height; ++y) {
-        const std::uint8_t* in = filtered.get() + std::size_t{y} * (row + 1);
+        const std::uint8_t* in = filtered.data() + std::size_t{y} * (row + 1);
         std::uint8_t* target = in_place ? view.row(LONG(y)) : scratch.data() + (1 + y % 2) * row;
         if (!unfilter(in[0], in + 1, prior, target, row, step) ||
             (!in_place && !expand(png, target, view.row(LONG(y))))) {
