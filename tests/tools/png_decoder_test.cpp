@@ -30,6 +30,8 @@ struct png_kind {
     bool interlaced;
     std::size_t chunk; // the largest IDAT chunk libpng writes
     bool direct;       // decoded without libpng
+    std::uint32_t width = test_width;
+    std::uint32_t height = test_height;
 };
 
 void write_to_vector(png_structp png, png_bytep data, png_size_t length) {
@@ -54,13 +56,13 @@ int channels_of(int colour) {
 std::vector<std::uint8_t> sample_rows(const png_kind& kind) {
     const int channels = channels_of(kind.colour);
     const std::size_t bytes_per_sample = kind.depth == 16 ? 2 : 1;
-    const std::size_t row = (std::size_t{test_width} * channels * kind.depth + 7) / 8;
-    std::vector<std::uint8_t> rows(row * test_height);
+    const std::size_t row = (std::size_t{kind.width} * channels * kind.depth + 7) / 8;
+    std::vector<std::uint8_t> rows(row * kind.height);
     std::uint32_t noise = 12345;
     const unsigned top = kind.depth >= 8 ? 255 : (1u << kind.depth) - 1;
-    for (std::uint32_t y = 0; y < test_height; ++y) {
+    for (std::uint32_t y = 0; y < kind.height; ++y) {
         std::uint8_t* out = &rows[y * row];
-        for (std::uint32_t x = 0; x < test_width; ++x) {
+        for (std::uint32_t x = 0; x < kind.width; ++x) {
             for (int c = 0; c < channels; ++c) {
                 noise = noise * 1103515245 + 12345;
                 const unsigned shade = (x * 3 + y * 2 + unsigned(c) * 40) % (top + 1);
@@ -90,7 +92,7 @@ std::vector<std::uint8_t> encode(const png_kind& kind) {
         return {};
     }
     png_set_write_fn(png, &bytes, write_to_vector, nullptr);
-    png_set_IHDR(png, info, test_width, test_height, kind.depth, kind.colour,
+    png_set_IHDR(png, info, kind.width, kind.height, kind.depth, kind.colour,
                  kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, kind.filters);
@@ -116,9 +118,9 @@ std::vector<std::uint8_t> encode(const png_kind& kind) {
     }
     png_write_info(png, info);
     std::vector<std::uint8_t> rows = sample_rows(kind);
-    const std::size_t row = rows.size() / test_height;
+    const std::size_t row = rows.size() / kind.height;
     std::vector<png_bytep> pointers;
-    for (std::uint32_t y = 0; y < test_height; ++y) {
+    for (std::uint32_t y = 0; y < kind.height; ++y) {
         pointers.push_back(&rows[y * row]);
     }
     png_write_image(png, pointers.data());
@@ -179,8 +181,8 @@ TEST_P(PngKind, DecodesAsLibpngDoes) {
     ASSERT_EQ(direct.has_value(), kind.direct);
     if (direct) {
         EXPECT_EQ(direct->has_alpha, expected.alpha);
-        EXPECT_EQ(direct->size().cx, LONG(test_width));
-        EXPECT_EQ(direct->size().cy, LONG(test_height));
+        EXPECT_EQ(direct->size().cx, LONG(kind.width));
+        EXPECT_EQ(direct->size().cy, LONG(kind.height));
         EXPECT_TRUE(pixels_of(*direct) == expected.pixels);
     }
     // Through either route the program's image is libpng's, premultiplied where it has alpha.
@@ -223,16 +225,26 @@ INSTANTIATE_TEST_SUITE_P(
         png_kind{"palette4", PNG_COLOR_TYPE_PALETTE, 4, all_filters, false, 0, false, whole, true},
         png_kind{"palette8_trns", PNG_COLOR_TYPE_PALETTE, 8, all_filters, true, 0, false, whole,
                  true},
-        // Left to libpng: its conversions of 16-bit samples and other gammas, and interlacing.
+        png_kind{"rgb_interlaced", PNG_COLOR_TYPE_RGB, 8, all_filters, false, 0, true, whole, true},
+        png_kind{"rgba_interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, all_filters, false, 0, true, whole,
+                 true},
+        png_kind{"gray1_trns_interlaced", PNG_COLOR_TYPE_GRAY, 1, all_filters, true, 0, true, whole,
+                 true},
+        png_kind{"gray_alpha_interlaced", PNG_COLOR_TYPE_GRAY_ALPHA, 8, all_filters, false, 0, true,
+                 whole, true},
+        png_kind{"palette_interlaced", PNG_COLOR_TYPE_PALETTE, 4, all_filters, false, 0, true,
+                 whole, true},
+        // Three pixels wide: Adam7's second and fourth passes hold nothing.
+        png_kind{"narrow_interlaced", PNG_COLOR_TYPE_RGB, 8, all_filters, false, 0, true, whole,
+                 true, 3, 3000},
+        // Left to libpng: its conversions of 16-bit samples and other gammas.
         png_kind{"gray16", PNG_COLOR_TYPE_GRAY, 16, all_filters, false, 0, false, whole, false},
         png_kind{"rgb16", PNG_COLOR_TYPE_RGB, 16, all_filters, false, 0, false, whole, false},
         png_kind{"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, all_filters, false, 0, false, whole,
                  false},
         png_kind{"rgb_linear", PNG_COLOR_TYPE_RGB, 8, all_filters, false, 1.0, false, whole, false},
-        png_kind{"rgb_interlaced", PNG_COLOR_TYPE_RGB, 8, all_filters, false, 0, true, whole,
-                 false},
-        png_kind{"palette_interlaced", PNG_COLOR_TYPE_PALETTE, 4, all_filters, false, 0, true,
-                 whole, false}),
+        png_kind{"rgb16_interlaced", PNG_COLOR_TYPE_RGB, 16, all_filters, false, 0, true, whole,
+                 false}),
     [](const testing::TestParamInfo<png_kind>& info) { return std::string(info.param.name); });
 
 void put_be32(std::vector<std::uint8_t>& out, std::uint32_t v) {

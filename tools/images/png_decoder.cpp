@@ -39,6 +39,7 @@ struct png_layout {
     std::uint32_t height = 0;
     unsigned depth = 0;
     colour_type colour = gray;
+    bool interlaced = false;
     std::span<const std::uint8_t> palette;      // three bytes an entry
     std::span<const std::uint8_t> transparency; // the tRNS chunk's data
     std::vector<std::span<const std::uint8_t>> data;
@@ -57,7 +58,9 @@ struct png_layout {
         }
         return 1;
     }
-    std::size_t row_bytes() const { return (std::size_t{width} * channels() * depth + 7) / 8; }
+    std::size_t row_bytes(std::uint32_t pixels) const {
+        return (std::size_t{pixels} * channels() * depth + 7) / 8;
+    }
     bool has_alpha() const {
         return colour == gray_alpha || colour == rgb_alpha || !transparency.empty();
     }
@@ -93,8 +96,9 @@ bool read_header(std::span<const std::uint8_t> data, png_layout& png) {
     default:
         break;
     }
-    // Compression and filter method 0, not interlaced.
-    return sides && kind && data[10] == 0 && data[11] == 0 && data[12] == 0;
+    png.interlaced = data[12] == 1;
+    // Compression and filter method 0, not interlaced or Adam7.
+    return sides && kind && data[10] == 0 && data[11] == 0 && data[12] <= 1;
 }
 
 // The palette and transparency that the colour type allows, with values inside its samples.
@@ -253,9 +257,8 @@ unsigned sample(const std::uint8_t* row, std::uint32_t x, unsigned depth) {
 
 // An unfiltered row as the bitmap's pixels: red, green, blue (and alpha) bytes. false for a
 // palette index beyond the palette.
-bool expand(const png_layout& png, const std::uint8_t* in, std::uint8_t* out) {
+bool expand(const png_layout& png, const std::uint8_t* in, std::uint8_t* out, std::uint32_t w) {
     const std::span<const std::uint8_t> t = png.transparency;
-    const std::uint32_t w = png.width;
     switch (png.colour) {
     case gray: {
         const unsigned scale = 255 / ((1u << png.depth) - 1);
@@ -336,6 +339,75 @@ image_buffer inflate(const png_layout& png, std::size_t size) {
     return rows;
 }
 
+// A sub-image of the rows: the whole image, or one of Adam7's seven passes, which start at
+// (left, top) and take every step_x-th pixel of every step_y-th row.
+struct pass {
+    std::uint32_t left, top, step_x, step_y;
+
+    std::uint32_t width(const png_layout& png) const {
+        return png.width > left ? (png.width - left + step_x - 1) / step_x : 0;
+    }
+    std::uint32_t height(const png_layout& png) const {
+        return png.height > top ? (png.height - top + step_y - 1) / step_y : 0;
+    }
+    // Its filtered bytes: nothing at all for a pass without pixels.
+    std::size_t size(const png_layout& png) const {
+        const std::uint32_t w = width(png);
+        return w == 0 ? 0 : std::size_t{height(png)} * (png.row_bytes(w) + 1);
+    }
+};
+
+constexpr pass whole_image{0, 0, 1, 1};
+constexpr pass adam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                          {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+// Unfilters the sub-image's rows from `in` and puts each pixel where the pass places it: the
+// rows of a whole eight-bit RGB or RGBA image straight into the bitmap, the others through a
+// scratch row. false for a filter type or palette index that does not exist.
+bool decode_pass(const png_layout& png, const pass& p, const std::uint8_t* in,
+                 const engine::bitmap_view& view) {
+    const std::uint32_t width = p.width(png);
+    const std::uint32_t height = p.height(png);
+    if (width == 0 || height == 0) {
+        return true;
+    }
+    const std::size_t row = png.row_bytes(width);
+    const std::size_t step = std::max<std::size_t>(1, png.channels() * png.depth / 8);
+    const std::size_t pixel = png.has_alpha() ? 4 : 3;
+    // Eight-bit RGB and RGBA rows are the bitmap's pixels as they are.
+    const bool as_is = png.depth == 8 && png.channels() >= 3 && png.transparency.empty();
+    const bool whole = p.step_x == 1;
+    std::vector<std::uint8_t> scratch(as_is && whole ? row : 3 * row);
+    std::vector<std::uint8_t> pixels(whole ? 0 : std::size_t{width} * pixel);
+    const std::uint8_t* prior = scratch.data();
+    for (std::uint32_t r = 0; r < height; ++r, in += row + 1) {
+        std::uint8_t* line = view.row(LONG(p.top + r * p.step_y));
+        std::uint8_t* target = as_is && whole ? line : scratch.data() + (1 + r % 2) * row;
+        if (!unfilter(in[0], in + 1, prior, target, row, step)) {
+            return false;
+        }
+        prior = target;
+        if (whole) {
+            if (!as_is && !expand(png, target, line, width)) {
+                return false;
+            }
+            continue;
+        }
+        const std::uint8_t* from = target;
+        if (!as_is) {
+            if (!expand(png, target, pixels.data(), width)) {
+                return false;
+            }
+            from = pixels.data();
+        }
+        for (std::uint32_t i = 0; i < width; ++i) {
+            std::memcpy(line + (p.left + std::size_t{i} * p.step_x) * pixel, from + i * pixel,
+                        pixel);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<decoded_image> decode_png_directly(std::span<const std::uint8_t> bytes) {
@@ -344,8 +416,13 @@ std::optional<decoded_image> decode_png_directly(std::span<const std::uint8_t> b
         std::uint64_t{png.width} * png.height > max_image_pixels) {
         return std::nullopt;
     }
-    const std::size_t row = png.row_bytes();
-    const image_buffer filtered = inflate(png, png.height * (row + 1));
+    const std::span<const pass> passes =
+        png.interlaced ? std::span<const pass>(adam7) : std::span<const pass>(&whole_image, 1);
+    std::size_t size = 0;
+    for (const pass& p : passes) {
+        size += p.size(png);
+    }
+    const image_buffer filtered = inflate(png, size);
     if (!filtered) {
         return std::nullopt;
     }
@@ -358,19 +435,12 @@ std::optional<decoded_image> decode_png_directly(std::span<const std::uint8_t> b
         return std::nullopt;
     }
     const engine::bitmap_view view = out->pixels.view();
-    // Eight-bit RGB and RGBA rows are the bitmap's rows as they are.
-    const bool in_place = png.depth == 8 && png.channels() >= 3 && png.transparency.empty();
-    const std::size_t step = std::max<std::size_t>(1, png.channels() * png.depth / 8);
-    std::vector<std::uint8_t> scratch(in_place ? row : 3 * row);
-    const std::uint8_t* prior = scratch.data();
-    for (std::uint32_t y = 0; y < png.height; ++y) {
-        const std::uint8_t* in = filtered.data() + std::size_t{y} * (row + 1);
-        std::uint8_t* target = in_place ? view.row(LONG(y)) : scratch.data() + (1 + y % 2) * row;
-        if (!unfilter(in[0], in + 1, prior, target, row, step) ||
-            (!in_place && !expand(png, target, view.row(LONG(y))))) {
+    const std::uint8_t* in = filtered.data();
+    for (const pass& p : passes) {
+        if (!decode_pass(png, p, in, view)) {
             return std::nullopt;
         }
-        prior = target;
+        in += p.size(png);
     }
     return out;
 }

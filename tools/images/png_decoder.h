@@ -11,7 +11,7 @@
 namespace kt739::tools {
 
 // The image as libpng's simplified reader gives it, its alpha not yet premultiplied: 8-bit or
-// lower samples of any colour type, not interlaced, with at most a gamma chunk that states
+// lower samples of any colour type, interlaced or not, with at most a gamma chunk that states
 // sRGB's. nullopt for every other image, and for any image libpng would refuse or warn about
 // (a checksum, a chunk or a size out of order), so that libpng reads those and says what is
 // wrong in its own words.
