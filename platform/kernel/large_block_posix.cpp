@@ -10,6 +10,13 @@ namespace {
 
 constexpr std::size_t large_page = std::size_t{2} << 20;
 
+// The sanitizer build keeps every block on the heap, where it sees overruns.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool heap_only = true;
+#else
+constexpr bool heap_only = false;
+#endif
+
 // The mapping's length: whole large pages.
 std::size_t mapped_length(std::size_t bytes) {
     return (bytes + large_page - 1) / large_page * large_page;
@@ -19,7 +26,7 @@ std::size_t mapped_length(std::size_t bytes) {
 
 void* map_large_block(std::size_t bytes) noexcept {
     const std::size_t length = mapped_length(bytes);
-    if (length < bytes || length + large_page < length) {
+    if (heap_only || length < bytes || length + large_page < length) {
         return nullptr;
     }
     // One large page more than needed, then the ends beyond the aligned part given back.

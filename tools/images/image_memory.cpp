@@ -21,7 +21,13 @@ std::size_t round_up(std::size_t size) {
 } // namespace
 
 image_buffer::image_buffer(std::size_t size) noexcept {
-    if (size < mapped_from) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build keeps every buffer on the heap, where it sees overruns.
+    constexpr bool heap_only = true;
+#else
+    constexpr bool heap_only = false;
+#endif
+    if (heap_only || size < mapped_from) {
         data_ = static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size));
         size_ = data_ != nullptr ? size : 0;
         return;
