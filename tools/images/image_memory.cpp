@@ -13,6 +13,8 @@ namespace {
 constexpr std::size_t large_page = std::size_t{2} << 20;
 // Below one large page's worth the heap's memory is as quick.
 constexpr std::size_t mapped_from = large_page / 2;
+// A terabyte: sizes beyond any machine's memory are refused before an allocator sees them.
+constexpr std::size_t largest = std::size_t{1} << 40;
 
 std::size_t round_up(std::size_t size) {
     return (size + large_page - 1) / large_page * large_page;
@@ -27,6 +29,9 @@ image_buffer::image_buffer(std::size_t size) noexcept {
 #else
     constexpr bool heap_only = false;
 #endif
+    if (size > largest) {
+        return;
+    }
     if (heap_only || size < mapped_from) {
         data_ = static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size));
         size_ = data_ != nullptr ? size : 0;
@@ -34,9 +39,6 @@ image_buffer::image_buffer(std::size_t size) noexcept {
     }
     // One large page more than needed, then the ends beyond the aligned part given back.
     const std::size_t length = round_up(size);
-    if (length < size || length + large_page < length) {
-        return;
-    }
     void* reserved = mmap(nullptr, length + large_page, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (reserved == MAP_FAILED) {
