@@ -5,9 +5,11 @@
 
 #include <fcntl.h>
 
+#include <fstream>
 #include <random>
 
 #include "app_server.h"
+#include "app_system.h"
 #include "raw_http.h"
 #include "test_documents.h"
 
@@ -230,6 +232,37 @@ INSTANTIATE_TEST_SUITE_P(
         // The message is whole before the body's claimed end: answered, the rest never read.
         ipp_case{"shorter_than_claimed", get_printer_attributes, IPP_STATUS_OK, 100000}),
     [](const testing::TestParamInfo<ipp_case>& info) { return std::string(info.param.name); });
+
+// Past the limit on an image's side, the job is aborted before the image is decoded.
+TEST_F(malformed_input_test, an_image_over_the_size_limit_is_aborted_as_unprintable) {
+    const std::filesystem::path png = server.folder() / "wide.png";
+    constexpr int side = max_image_side + 1;
+    tools::test::write_png(png, side, 1, false, std::vector<std::uint8_t>(side * 3, 0));
+    const int id = server.print("card", png, "image/png");
+    ASSERT_GT(id, 0) << cupsLastErrorString();
+    const job_outcome outcome = server.wait_for_job("card", id);
+    EXPECT_EQ(outcome.state, IPP_JSTATE_ABORTED);
+    EXPECT_TRUE(outcome.has_reason("document-unprintable-error"))
+        << testing::PrintToString(outcome.reasons);
+    EXPECT_NE(server.log().find("PNG image is too large to print"), std::string::npos);
+    expect_server_well();
+}
+
+// A damaged PNG: its job is aborted, and the printer takes the next one.
+TEST_F(malformed_input_test, a_damaged_png_is_aborted_and_the_printer_goes_on) {
+    const std::filesystem::path png = server.folder() / "card.png";
+    tools::test::write_png(png, portrait_width, portrait_height, false,
+                           page_with_box(portrait_width, portrait_height));
+    std::vector<std::uint8_t> bytes = tools::read_file_bytes(png);
+    bytes.resize(bytes.size() / 2);
+    const std::filesystem::path cut = server.folder() / "cut.png";
+    std::ofstream(cut, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const int id = server.print("card", cut, "image/png");
+    ASSERT_GT(id, 0) << cupsLastErrorString();
+    EXPECT_EQ(server.wait_for_job("card", id).state, IPP_JSTATE_ABORTED);
+    expect_server_well();
+}
 
 // Raster pages: a header changed from the card's, a few lines of pixels, the end.
 struct raster_case {
