@@ -89,7 +89,7 @@ std::vector<std::uint8_t> header_cut(const std::string& uri) {
 }
 std::vector<std::uint8_t> attribute_cut(const std::string& uri) {
     std::vector<std::uint8_t> out = get_printer_attributes(uri);
-    out.resize(out.size() - 10);
+    out.erase(out.end() - 10, out.end());
     return out;
 }
 std::vector<std::uint8_t> no_end_tag(const std::string& uri) {
