@@ -183,5 +183,20 @@ TEST_F(access_test, a_settings_form_from_another_host_changes_nothing) {
     EXPECT_EQ(halftone_default(), "threshold");
 }
 
+// With an authentication service, PAPPL's own authentication applies: it asks every client
+// reaching it over the network to authenticate, on this host too, for the settings pages and
+// for printing.
+TEST_F(access_test, an_authentication_service_asks_every_network_client_to_authenticate) {
+    server.stop();
+    server.start({"-o", "auth-service=login"});
+    const raw_answer page = raw_request(server.port(), "GET", "/card/printing", {}, {}, this_host);
+    EXPECT_EQ(page.http_status, 401);
+    EXPECT_NE(page.headers.find("WWW-Authenticate: Basic"), std::string::npos) << page.headers;
+    const http_request printed = print_job(*this);
+    const raw_answer answer = raw_request(server.port(), printed.method, printed.path,
+                                          printed.content_type, printed.body, this_host);
+    EXPECT_EQ(answer.http_status, 401);
+}
+
 } // namespace
 } // namespace kt739::app::test
