@@ -58,12 +58,14 @@ void end_turn(pappl_printer_t* printer, int job_id) {
 
 extern "C" {
 
-// The thread of a job waiting in the queue.
+// The thread of a job waiting in the queue. A raster job is pending, with no spooled document,
+// while its request streams it in; PAPPL may start a queue thread for it then, which leaves it
+// to the request's thread.
 void* _papplJobProcess(pappl_job_t* job) {
     static auto* next = library_function<decltype(_papplJobProcess)>(__func__);
     pappl_printer_t* printer = papplJobGetPrinter(job);
     const int job_id = papplJobGetID(job);
-    if (!claim(printer, job_id)) {
+    if (papplJobGetFilename(job) == nullptr || !claim(printer, job_id)) {
         return nullptr;
     }
     wait_for_turn(printer, job_id);

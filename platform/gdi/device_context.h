@@ -12,6 +12,7 @@
 
 #include "engine/font_cache.h"
 #include "engine/region.h"
+#include "engine/string_object.h"
 #include "gdi/device_instance.h"
 #include "gdi/drawing_types.h"
 #include "gdi/driver_library.h"
@@ -69,6 +70,13 @@ class device_context {
     const std::optional<engine::region>& clip() const { return clip_; }
     void set_brush_origin(POINTL origin) { brush_origin_ = origin; }
     POINTL brush_origin() const { return brush_origin_; }
+
+    // The bounds the drawing calls made since the last reset_bounds can touch, in page
+    // coordinates, each cut to the clip region but not to the page, as the platform's bounds
+    // accumulation keeps them; nothing when none drew. A path counts its outline and half its
+    // pen's width, without the margin its bands are played with.
+    const std::optional<RECTL>& drawn_bounds() const { return drawn_bounds_; }
+    void reset_bounds() { drawn_bounds_.reset(); }
 
     // Documents and pages. Each throws gdi_error when called out of order or when the job
     // hook answers FALSE. An unbanded page's calls go straight to the driver and end_page
@@ -193,16 +201,33 @@ class device_context {
                        std::optional<ULONG> background = std::nullopt);
     text_face text_out(LONG x, LONG y, std::u16string_view utf16, const font_spec& font, ULONG rgb,
                        std::optional<ULONG> background = std::nullopt);
+    // Glyphs placed by the caller, as ExtTextOutW's ETO_GLYPH_INDEX with lpDx and ETO_PDY: the
+    // font's glyph handles from (x, y), each next origin one step further, so text shaped
+    // elsewhere keeps its kerning and its marks. Otherwise as text_out; a handle outside the
+    // font throws gdi_error.
+    text_face glyph_out(LONG x, LONG y, std::span<const engine::glyph_step> glyphs,
+                        const font_spec& font, ULONG rgb,
+                        std::optional<ULONG> background = std::nullopt);
+
+    // The font text calls would draw with, from the document's fonts (so asking again costs no
+    // new lookup): its face, file and measures. Throws gdi_error as text_out does.
+    font_info describe_font(const font_spec& font);
+    // The family that has a glyph for the code point, nearest to the font asked for (the
+    // family itself when its face has one); nothing when no installed face has it.
+    std::optional<std::string> family_with(const font_spec& font, char32_t code_point);
 
   private:
     void require_surface(const char* call) const;
     void require_page(const char* call) const;
     detail::page_call new_call(const char* name) const;
-    void submit(detail::page_call call);
+    // Sends or records the call; `drawn` is what it can touch when tighter than its bounds.
+    void submit(detail::page_call call, std::optional<RECTL> drawn = std::nullopt);
     void submit_path(const char* name, const path& shape, detail::path_drawing drawing,
                      ULONG fill_rgb, fill_mode rule, ULONG stroke_rgb, const pen& line);
     void submit_gradient(const char* name, std::span<const gradient_vertex> vertices,
                          detail::gradient_op op);
+    // The document's font for a text call, its arguments checked.
+    std::shared_ptr<engine::font_object> document_font(const char* name, const font_spec& font);
     template <class Make>
     text_face submit_text(const char* name, LONG x, LONG y, const font_spec& font, ULONG rgb,
                           std::optional<ULONG> background, Make&& make_string);
@@ -214,6 +239,7 @@ class device_context {
     std::unique_ptr<device_instance> instance_;
     std::optional<engine::region> clip_;
     POINTL brush_origin_{0, 0};
+    std::optional<RECTL> drawn_bounds_;
     bool in_document_ = false;
     bool in_page_ = false;
     DWORD job_id_ = 0;

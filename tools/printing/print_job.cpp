@@ -9,6 +9,7 @@
 #include "base/command_error.h"
 #include "gdi/device_context.h"
 #include "images/images_ahead.h"
+#include "printing/card_fit.h"
 #include "printing/card_renderer.h"
 
 namespace kt739::tools {
@@ -47,7 +48,7 @@ class job {
                 dc_->start_doc(document);
             }
             dc_->start_page();
-            card_renderer(*dc_, ahead, warn_).draw(cards[i]);
+            card_renderer(*dc_, ahead, fonts_, warn_).draw(cards[i]);
             dc_->end_page();
         }
         dc_->end_doc();
@@ -65,6 +66,11 @@ class job {
             dc_->reset(printer_.devmode(wanted));
             copies_ = settings_copies(wanted);
             warn_about_settings(wanted);
+        }
+        if (const auto cut = cut_card_warning(wanted, card_space::of(*dc_).page,
+                                              double(dc_->gdiinfo().ulLogPixelsX));
+            cut && warn_ && warned_.insert(*cut).second) {
+            warn_(*cut);
         }
         const DWORD copies = card.copies ? DWORD(*card.copies) : default_copies_;
         if (copies != copies_) {
@@ -100,6 +106,7 @@ class job {
     DWORD default_copies_ = 0;          // the count of the settings, for cards that ask for none
     bool copies_from_settings_ = false; // some card asks for no count of its own
     std::set<std::string> warned_;
+    text_fonts fonts_; // kept for the whole job, across cards and devices
 };
 
 } // namespace
