@@ -392,8 +392,9 @@ TEST_F(StretchTest, HalftoneOnto24BitsAveragesTheExactShareOfEverySourcePixel) {
     struct scale_case {
         LONG sw, sh, dw, dh;
     };
-    constexpr scale_case cases[] = {{8, 6, 4, 3}, {9, 9, 3, 3}, {7, 5, 3, 2},
-                                    {5, 4, 5, 4}, {3, 2, 7, 5}, {10, 3, 4, 7}};
+    // Rows of a 1-bit source at one to one and enlarged span whole bytes and parts of bytes.
+    constexpr scale_case cases[] = {{8, 6, 4, 3}, {9, 9, 3, 3},  {7, 5, 3, 2},   {5, 4, 5, 4},
+                                    {3, 2, 7, 5}, {10, 3, 4, 7}, {37, 3, 37, 3}, {13, 2, 29, 3}};
     std::mt19937 rng(6);
     for (ULONG sf : source_formats) {
         for (const scale_case& c : cases) {

@@ -70,6 +70,8 @@ class halftone_quantizer {
     explicit halftone_quantizer(const target_colours& colours);
 
     bool is_gray() const { return gray_; }
+    // Whether colour_index searches a palette rather than reordering the colour's bytes.
+    bool searches() const { return !gray_ && direct_ == direct_order::other; }
 
     // Gray target: a fine level lying on a palette gray is that entry; one between two palette
     // grays is the upper one where the fraction of the way up exceeds (threshold + 1/2) / 256

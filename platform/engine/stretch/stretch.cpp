@@ -5,6 +5,7 @@
 #include "engine/engine_error.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -99,14 +100,21 @@ void write_span(BYTE* row, LONG a, LONG b, pixel_format format, const ULONG* val
                 row[x] = static_cast<BYTE>(*values++);
             }
             return;
-        case pixel_format::bpp24:
-            for (BYTE* p = row + std::ptrdiff_t{a} * 3; p != row + std::ptrdiff_t{b} * 3; p += 3) {
-                const ULONG value = *values++;
-                p[0] = static_cast<BYTE>(value);
-                p[1] = static_cast<BYTE>(value >> 8);
-                p[2] = static_cast<BYTE>(value >> 16);
+        case pixel_format::bpp24: {
+            // Four little-endian bytes a pixel, the fourth overwritten by the next pixel; the
+            // last pixel's three bytes alone, so nothing past the span changes.
+            BYTE* p = row + std::ptrdiff_t{a} * 3;
+            BYTE* const last = row + std::ptrdiff_t{b - 1} * 3;
+            static_assert(std::endian::native == std::endian::little);
+            for (; p != last; p += 3) {
+                std::memcpy(p, values++, 4);
             }
+            const ULONG value = *values;
+            p[0] = static_cast<BYTE>(value);
+            p[1] = static_cast<BYTE>(value >> 8);
+            p[2] = static_cast<BYTE>(value >> 16);
             return;
+        }
         case pixel_format::bpp32:
             break;
         }

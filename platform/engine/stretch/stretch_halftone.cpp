@@ -6,6 +6,7 @@
 // the divisions below then round exactly; only larger reductions round at all.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/stretch/stretch_rows.h"
 
@@ -30,8 +31,9 @@ double floor_div(double x, double d, double inverse) {
 halftone_rows::halftone_rows(const bitmap_view& source, const colour_meanings& meanings,
                              const colour_adjustment& adjust, const POINTL* origin,
                              const stretch_axis& x, const stretch_axis& y, LONG x0, LONG x1)
-    : quantizer_(meanings.target), levels_(source, meanings.source, adjust, quantizer_.is_gray()),
-      phase_(origin), y_(y), x0_(x0), channels_(static_cast<std::size_t>(levels_.channels())) {
+    : source_(source), quantizer_(meanings.target),
+      levels_(source, meanings.source, adjust, quantizer_.is_gray()), phase_(origin), y_(y),
+      x0_(x0), channels_(static_cast<std::size_t>(levels_.channels())) {
     const auto width = static_cast<std::size_t>(x1 - x0);
     columns_.reserve(width);
     column_inverses_.reserve(width);
@@ -41,6 +43,39 @@ halftone_rows::halftone_rows(const bitmap_view& source, const colour_meanings& m
         single_columns_ = single_columns_ && columns_.back().first == columns_.back().last;
     }
     // Footprints move one way along the row, forwards or (mirrored) backwards.
+    consecutive_ = single_columns_ &&
+                   columns_.back().first - columns_.front().first == static_cast<LONG>(width) - 1;
+    const ULONG* index_levels = levels_.index_levels();
+    const std::size_t index_count = source.format() == pixel_format::bpp1 ? 2 : 256;
+    // A palette search for every index is worth it only when the source has few of them.
+    indexed_ =
+        single_columns_ && index_levels != nullptr && (!quantizer_.searches() || index_count == 2);
+    if (indexed_ && quantizer_.is_gray()) {
+        // An index whose level halftones the same at the lowest and the highest threshold
+        // does so at every threshold; when all do, the row needs no thresholds.
+        fixed_ = true;
+        for (std::size_t i = 0; i < index_count; ++i) {
+            const ULONG fine = index_levels[i] * fine_levels;
+            index_values_[i] = fine;
+            fixed_ = fixed_ && quantizer_.gray_index(fine, 0) == quantizer_.gray_index(fine, 255);
+        }
+        for (std::size_t i = 0; fixed_ && i < index_count; ++i) {
+            index_values_[i] = quantizer_.gray_index(index_values_[i], 0);
+        }
+    } else if (indexed_) {
+        fixed_ = true;
+        for (std::size_t i = 0; i < index_count; ++i) {
+            index_values_[i] = quantizer_.colour_index(index_levels[i]);
+        }
+    }
+    if (fixed_ && consecutive_ && index_count == 2) {
+        byte_values_.resize(256 * 8);
+        for (std::size_t byte = 0; byte < 256; ++byte) {
+            for (std::size_t k = 0; k < 8; ++k) {
+                byte_values_[byte * 8 + k] = index_values_[(byte >> (7 - k)) & 1u];
+            }
+        }
+    }
     read_lo_ = std::min(columns_.front().first, columns_.back().first);
     read_hi_ = std::max(columns_.front().last, columns_.back().last) + 1;
     row_levels_.resize(static_cast<std::size_t>(read_hi_ - read_lo_) * channels_);
@@ -144,8 +179,70 @@ void halftone_rows::produce_single(LONG y, LONG row, std::span<ULONG> out) {
     }
 }
 
+template <class Map>
+void halftone_rows::map_indices(const BYTE* row, std::span<ULONG> out, Map&& map) const {
+    const bool one_bit = source_.format() == pixel_format::bpp1;
+    const auto bit = [row](LONG x) -> ULONG { return (row[x >> 3] >> (7 - (x & 7))) & 1u; };
+    if (!consecutive_) {
+        const axis_footprint* column = columns_.data();
+        for (ULONG& value : out) {
+            const LONG x = (column++)->first;
+            value = map(one_bit ? bit(x) : ULONG{row[x]});
+        }
+        return;
+    }
+    LONG x = columns_.front().first;
+    if (!one_bit) {
+        const BYTE* p = row + x;
+        for (ULONG& value : out) {
+            value = map(ULONG{*p++});
+        }
+        return;
+    }
+    // Up to a byte boundary, then eight pixels a byte, then the last few.
+    std::size_t i = 0;
+    const std::size_t n = out.size();
+    for (; i < n && (x & 7) != 0; ++i, ++x) {
+        out[i] = map(bit(x));
+    }
+    if (!byte_values_.empty()) {
+        for (; i + 8 <= n; i += 8, x += 8) {
+            std::memcpy(&out[i], &byte_values_[std::size_t{row[x >> 3]} * 8], 8 * sizeof(ULONG));
+        }
+    }
+    for (; i + 8 <= n; i += 8, x += 8) {
+        const ULONG byte = row[x >> 3];
+        for (int k = 0; k < 8; ++k) {
+            out[i + static_cast<std::size_t>(k)] = map((byte >> (7 - k)) & 1u);
+        }
+    }
+    for (; i < n; ++i, ++x) {
+        out[i] = map(bit(x));
+    }
+}
+
+void halftone_rows::produce_indexed(LONG y, LONG row, std::span<ULONG> out) {
+    const BYTE* bits = source_.row(row);
+    const ULONG* values = index_values_.data();
+    if (fixed_) {
+        map_indices(bits, out, [values](ULONG index) { return values[index]; });
+        return;
+    }
+    const BYTE* thresholds = phase_.row(y);
+    std::size_t cell = phase_.column(x0_);
+    map_indices(bits, out, [&](ULONG index) {
+        const ULONG value = quantizer_.gray_index(values[index], thresholds[cell]);
+        cell = (cell + 1) % halftone_side;
+        return value;
+    });
+}
+
 void halftone_rows::produce(LONG y, std::span<ULONG> out) {
     const axis_footprint rows = y_.footprint(y);
+    if (indexed_ && rows.first == rows.last) {
+        produce_indexed(y, rows.first, out);
+        return;
+    }
     if (single_columns_ && rows.first == rows.last) {
         produce_single(y, rows.first, out);
         return;

@@ -79,6 +79,9 @@ class halftone_rows final : public stretch_rows {
     // A target row whose every pixel lies within one source pixel (1:1 and enlargements): the
     // mean is that pixel's level, so no sums are needed.
     void produce_single(LONG y, LONG row, std::span<ULONG> out);
+    // The same from a 1- or 8-bit source: each pixel's result found by its index.
+    void produce_indexed(LONG y, LONG row, std::span<ULONG> out);
+    template <class Map> void map_indices(const BYTE* row, std::span<ULONG> out, Map&& map) const;
     template <std::size_t Channels> void finish(LONG y, double row_total, std::span<ULONG> out);
 
     struct cached_row {
@@ -87,6 +90,7 @@ class halftone_rows final : public stretch_rows {
         engine_vector<double> values;
     };
 
+    bitmap_view source_;
     halftone_quantizer quantizer_;
     source_levels levels_;
     halftone_phase phase_;
@@ -94,7 +98,14 @@ class halftone_rows final : public stretch_rows {
     LONG x0_;
     std::size_t channels_;
     engine_vector<axis_footprint> columns_;
-    bool single_columns_ = true;            // every column's footprint is one source pixel
+    bool single_columns_ = true; // every column's footprint is one source pixel
+    bool consecutive_ = false;   // single columns on consecutive pixels, forwards
+    bool indexed_ = false;       // single columns whose results index_values_ holds
+    bool fixed_ = false;         // on gray targets, index_values_ are target indices
+    // Per source index: the target index, or on gray targets the fine gray level.
+    std::array<ULONG, 256> index_values_{};
+    // For consecutive 1-bit columns of fixed results: the eight results of every source byte.
+    engine_vector<ULONG> byte_values_;
     engine_vector<double> column_inverses_; // 1 / total of each column's footprint
     LONG read_lo_ = 0;                      // source columns any visible column covers
     LONG read_hi_ = 0;

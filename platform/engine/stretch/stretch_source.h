@@ -22,6 +22,14 @@ class source_levels {
     int channels() const { return gray_ ? 1 : 3; }
     // Pixels x0 .. x1 - 1 of row y (inside the bitmap), channels() bytes each.
     void read_row(LONG y, LONG x0, LONG x1, BYTE* out) const;
+    // For 1- and 8-bit sources, what read_row gives for each index as one value: the gray level,
+    // or the colour as 0x00BBGGRR; null for deeper sources.
+    const ULONG* index_levels() const {
+        if (layout_ != layout::table) {
+            return nullptr;
+        }
+        return gray_ ? grays_.data() : colours_.data();
+    }
 
   private:
     // How a pixel's colour is found: a table per index (1 and 8 bits), the bytes of a 24- or
