@@ -679,24 +679,34 @@ TEST_F(StretchTest, SourceRectanglesPartlyOutsideTheSourceMapOnlyThePartInside) 
 }
 
 TEST_F(StretchTest, ComplexClipRegionsLimitEveryMode) {
+    struct shape_case {
+        ULONG source_format;
+        SIZEL source_size;
+        RECTL d;
+    };
+    // Stretched, and a 1-bit source at one to one, whose rows the clip cuts inside its bytes.
+    const shape_case cases[] = {{BMF_24BPP, {13, 29}, {-2, 1, 31, 25}},
+                                {BMF_1BPP, {40, 21}, {-3, -1, 37, 20}}};
     std::mt19937 rng(10);
-    for (ULONG mode : modes) {
-        for (ULONG tf : target_formats) {
-            for (int round = 0; round < 6; ++round) {
-                stretch_scene clipped(tf, {33, 19}, BMF_24BPP, {13, 29}, false, rng);
-                stretch_scene whole(tf, {33, 19}, BMF_24BPP, {13, 29}, false, rng);
-                copy_scene(whole, clipped);
-                const random_clip_region clipping(rng, 1, 7, {33, 19}, {14, 6});
-                ASSERT_TRUE(clipping.clip);
-                const RECTL d{-2, 1, 31, 25};
-                const RECTL src{0, 0, 13, 29};
-                const raster before = clipped.target.snapshot();
-                ASSERT_TRUE(whole.stretch(d, src, mode));
-                ASSERT_TRUE(clipped.stretch(d, src, mode, &clipping.clip->co));
-                const raster expected =
-                    merged_inside(before, whole.target.snapshot(), clipping.shape);
-                EXPECT_TRUE(same_bits(clipped.target.snapshot(), expected))
-                    << "mode " << mode << ", target format " << tf << ", round " << round;
+    for (const shape_case& c : cases) {
+        for (ULONG mode : modes) {
+            for (ULONG tf : target_formats) {
+                for (int round = 0; round < 6; ++round) {
+                    stretch_scene clipped(tf, {33, 19}, c.source_format, c.source_size, false, rng);
+                    stretch_scene whole(tf, {33, 19}, c.source_format, c.source_size, false, rng);
+                    copy_scene(whole, clipped);
+                    const random_clip_region clipping(rng, 1, 7, {33, 19}, {14, 6});
+                    ASSERT_TRUE(clipping.clip);
+                    const RECTL src{0, 0, c.source_size.cx, c.source_size.cy};
+                    const raster before = clipped.target.snapshot();
+                    ASSERT_TRUE(whole.stretch(c.d, src, mode));
+                    ASSERT_TRUE(clipped.stretch(c.d, src, mode, &clipping.clip->co));
+                    const raster expected =
+                        merged_inside(before, whole.target.snapshot(), clipping.shape);
+                    EXPECT_TRUE(same_bits(clipped.target.snapshot(), expected))
+                        << "mode " << mode << ", source format " << c.source_format
+                        << ", target format " << tf << ", round " << round;
+                }
             }
         }
     }

@@ -142,17 +142,22 @@ void write_direct(const stretch_plan& plan, stretch_rows& rows, const mask_rows*
         if (!any) {
             continue;
         }
+        BYTE* row = target.row(y);
+        drew = true;
+        if (mask == nullptr && rows.writes(y)) {
+            clip.for_each_span(y, x0, x1, target.size(),
+                               [&](LONG a, LONG b) { rows.write(y, row, a, b); });
+            continue;
+        }
         rows.produce(y, out);
         if (mask != nullptr) {
             mask->produce(y, bits);
         }
-        BYTE* row = target.row(y);
         clip.for_each_span(y, x0, x1, target.size(), [&](LONG a, LONG b) {
             const auto i = static_cast<std::size_t>(a - x0);
             write_span(row, a, b, target.format(), out.data() + i,
                        mask != nullptr ? bits.data() + i : nullptr);
         });
-        drew = true;
     }
     if (drew) {
         plan.target.note_changed();

@@ -75,6 +75,25 @@ halftone_rows::halftone_rows(const bitmap_view& source, const colour_meanings& m
                 byte_values_[byte * 8 + k] = index_values_[(byte >> (7 - k)) & 1u];
             }
         }
+        const pixel_format target = meanings.target.format();
+        if (target == pixel_format::bpp8 || target == pixel_format::bpp24) {
+            target_bytes_ = target == pixel_format::bpp8 ? 1 : 3;
+            // Indices little-endian, as the target stores them.
+            for (std::size_t i = 0; i < 2; ++i) {
+                for (std::size_t k = 0; k < target_bytes_; ++k) {
+                    index_bytes_[i * target_bytes_ + k] =
+                        static_cast<BYTE>(index_values_[i] >> (8 * k));
+                }
+            }
+            byte_pixels_.resize(256 * 8 * target_bytes_);
+            BYTE* out = byte_pixels_.data();
+            for (std::size_t byte = 0; byte < 256; ++byte) {
+                for (std::size_t k = 0; k < 8; ++k) {
+                    const std::size_t index = (byte >> (7 - k)) & 1u;
+                    out = std::copy_n(&index_bytes_[index * target_bytes_], target_bytes_, out);
+                }
+            }
+        }
     }
     read_lo_ = std::min(columns_.front().first, columns_.back().first);
     read_hi_ = std::max(columns_.front().last, columns_.back().last) + 1;
@@ -235,6 +254,39 @@ void halftone_rows::produce_indexed(LONG y, LONG row, std::span<ULONG> out) {
         cell = (cell + 1) % halftone_side;
         return value;
     });
+}
+
+bool halftone_rows::writes(LONG y) const {
+    if (target_bytes_ == 0) {
+        return false;
+    }
+    const axis_footprint rows = y_.footprint(y);
+    return rows.first == rows.last;
+}
+
+void halftone_rows::write(LONG y, BYTE* target, LONG a, LONG b) const {
+    const BYTE* row = source_.row(y_.footprint(y).first);
+    const std::size_t size = target_bytes_;
+    LONG x = columns_.front().first + (a - x0_);
+    BYTE* out = target + static_cast<std::size_t>(a) * size;
+    LONG n = b - a;
+    const auto one = [&] {
+        const std::size_t index = (row[x >> 3] >> (7 - (x & 7))) & 1u;
+        out = std::copy_n(&index_bytes_[index * size], size, out);
+        ++x;
+        --n;
+    };
+    while (n > 0 && (x & 7) != 0) {
+        one();
+    }
+    for (; n >= 8; n -= 8, x += 8) {
+        const std::size_t run = 8 * size;
+        std::memcpy(out, &byte_pixels_[std::size_t{row[x >> 3]} * run], run);
+        out += run;
+    }
+    while (n > 0) {
+        one();
+    }
 }
 
 void halftone_rows::produce(LONG y, std::span<ULONG> out) {

@@ -22,6 +22,10 @@ class stretch_rows {
     virtual ~stretch_rows() = default;
     // out[i] is the index of target pixel (x0 + i, y); out has x1 - x0 elements.
     virtual void produce(LONG y, std::span<ULONG> out) = 0;
+    // Whether write can put row y's pixels straight into the target, without produce.
+    virtual bool writes(LONG) const { return false; }
+    // Target pixels a .. b - 1 of row y (within x0 .. x1) into the target's row bits.
+    virtual void write(LONG, BYTE*, LONG, LONG) const {}
 };
 
 // COLORONCOLOR: the source pixel under each target pixel's centre, translated.
@@ -69,6 +73,10 @@ class halftone_rows final : public stretch_rows {
                   const colour_adjustment& adjust, const POINTL* origin, const stretch_axis& x,
                   const stretch_axis& y, LONG x0, LONG x1);
     void produce(LONG y, std::span<ULONG> out) override;
+    // Rows of one source row, from consecutive 1-bit columns of fixed results onto an 8- or
+    // 24-bit target: each source byte's eight target pixels copied as they are.
+    bool writes(LONG y) const override;
+    void write(LONG y, BYTE* target, LONG a, LONG b) const override;
 
   private:
     // The source row filtered along x: for each visible column and channel, the sum of levels
@@ -106,6 +114,10 @@ class halftone_rows final : public stretch_rows {
     std::array<ULONG, 256> index_values_{};
     // For consecutive 1-bit columns of fixed results: the eight results of every source byte.
     engine_vector<ULONG> byte_values_;
+    // The target bytes of the two indices, and of the eight pixels of every source byte.
+    std::size_t target_bytes_ = 0; // bytes a target pixel, 0 when write is not used
+    std::array<BYTE, 6> index_bytes_{};
+    engine_vector<BYTE> byte_pixels_;
     engine_vector<double> column_inverses_; // 1 / total of each column's footprint
     LONG read_lo_ = 0;                      // source columns any visible column covers
     LONG read_hi_ = 0;
