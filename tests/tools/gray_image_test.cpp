@@ -75,31 +75,33 @@ TEST(GrayImage, EnlargedPixelsStayBlocks) {
     }
 }
 
-// The levels of upright and turned images are the same pixels in their places.
+// The levels of upright and turned images are the same pixels in their places; rows wide enough
+// for the vectorised loop and its last few pixels.
 TEST(GrayImage, TurnedImagesReadTheirPixelsInPlace) {
-    const LONG w = 9, h = 4;
+    const LONG w = 77, h = 4;
     decoded_image image{gdi::bitmap::rgb({w, h}, BMF_24BPP)};
     const engine::bitmap_view view = image.pixels.view();
     for (LONG y = 0; y < h; ++y) {
         for (LONG x = 0; x < w; ++x) {
             BYTE* pixel = view.row(y) + 3 * x;
-            pixel[0] = BYTE(x * 20), pixel[1] = BYTE(y * 50), pixel[2] = BYTE(x * y);
+            pixel[0] = BYTE(x * 20), pixel[1] = BYTE(y * 50 + x), pixel[2] = BYTE(x * y);
         }
     }
-    const RECTL area{1, 1, 8, 4};
+    const RECTL area{1, 1, w - 1, h};
+    const LONG aw = w - 2, ah = h - 1;
     const gray_image upright = gray_of(image, area, image_orientation::upright, std::nullopt);
     const gray_image turned = gray_of(image, area, image_orientation::turned_180, std::nullopt);
     const gray_image quarter = gray_of(image, area, image_orientation::turned_90, std::nullopt);
-    ASSERT_EQ(upright.width, 7);
-    ASSERT_EQ(upright.height, 3);
-    ASSERT_EQ(quarter.width, 3);
-    for (LONG y = 0; y < 3; ++y) {
-        for (LONG x = 0; x < 7; ++x) {
+    ASSERT_EQ(upright.width, aw);
+    ASSERT_EQ(upright.height, ah);
+    ASSERT_EQ(quarter.width, ah);
+    for (LONG y = 0; y < ah; ++y) {
+        for (LONG x = 0; x < aw; ++x) {
             const BYTE* pixel = view.row(1 + y) + 3 * (1 + x);
             const int level = (5 * pixel[0] + 9 * pixel[1] + 2 * pixel[2]) >> 4;
-            EXPECT_EQ(upright.gray[std::size_t(y * 7 + x)], level);
-            EXPECT_EQ(turned.gray[std::size_t((2 - y) * 7 + (6 - x))], level);
-            EXPECT_EQ(quarter.gray[std::size_t(x * 3 + (2 - y))], level);
+            EXPECT_EQ(upright.gray[std::size_t(y * aw + x)], level);
+            EXPECT_EQ(turned.gray[std::size_t((ah - 1 - y) * aw + (aw - 1 - x))], level);
+            EXPECT_EQ(quarter.gray[std::size_t(x * ah + (ah - 1 - y))], level);
         }
     }
 }

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "output/row_kernels.h"
+#include "output/vector_level.h"
+
 namespace kt739::tools {
 namespace {
 
@@ -78,10 +81,19 @@ gray_image pick(const gray_image& image, const axis_map& across, const axis_map&
     out.height = LONG(height);
     out.gray.resize(width * height);
     out.alpha.resize(alpha ? out.gray.size() : 0);
+    // Columns in order, as an upright image's are, are copied a row at a time.
+    bool in_order = true;
+    for (std::size_t i = 0; i < width; ++i) {
+        in_order = in_order && across.taps[i].source == across.taps[0].source + LONG(i);
+    }
     for (std::size_t y = 0; y < height; ++y) {
         const std::size_t from = std::size_t(down.taps[y].source) * std::size_t(image.width);
         const std::uint8_t* gray = &image.gray[from];
         std::uint8_t* target = &out.gray[y * width];
+        if (!alpha && in_order) {
+            std::copy_n(gray + across.taps[0].source, width, target);
+            continue;
+        }
         if (!alpha) {
             for (std::size_t i = 0; i < width; ++i) {
                 target[i] = gray[across.taps[i].source];
@@ -117,14 +129,13 @@ gray_image gray_of(const decoded_image& image, const RECTL& area, image_orientat
     }
     const engine::bitmap_view view = image.pixels.view();
     const std::size_t bytes = image.has_alpha ? 4 : 3;
-    // An upright opaque image: its rows' levels alone, in a loop the compiler vectorises.
+    // An upright opaque image: its rows' levels alone, by the driver's own row loop, vectorised
+    // where the processor allows.
     if (turn == image_orientation::upright && !clear_pixels) {
+        const RowKernels kernels = RowKernelsOf(DetectVectorLevel());
         for (LONG y = 0; y < out.height; ++y) {
-            const BYTE* pixel = view.row(area.top + y) + std::size_t(area.left) * bytes;
-            std::uint8_t* gray = &out.gray[std::size_t(y) * std::size_t(out.width)];
-            for (LONG x = 0; x < out.width; ++x, pixel += 3) {
-                gray[x] = gray_level(pixel);
-            }
+            kernels.GrayOfPixels(view.row(area.top + y) + std::size_t(area.left) * bytes, out.width,
+                                 &out.gray[std::size_t(y) * std::size_t(out.width)]);
         }
         return out;
     }
