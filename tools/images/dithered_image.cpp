@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -34,10 +35,13 @@ gdi::bitmap dot_bitmap(const dithered_dots& dots, SIZEL size) {
     for (LONG y = 0; y < size.cy; ++y) {
         BYTE* row = view.row(y);
         LONG x = 0;
-        // Eight dots a byte, then the row's last few.
+        // Eight dots a byte, then the row's last few. The eight dots (0 or 1) read as one
+        // little-endian word, the product gathers dot k at bit 63 - k without carries.
         for (; x + 8 <= size.cx; x += 8, dot += 8) {
-            row[x >> 3] = BYTE(dot[0] << 7 | dot[1] << 6 | dot[2] << 5 | dot[3] << 4 | dot[4] << 3 |
-                               dot[5] << 2 | dot[6] << 1 | dot[7]);
+            static_assert(std::endian::native == std::endian::little);
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, dot, 8);
+            row[x >> 3] = BYTE((eight * 0x8040201008040201u) >> 56);
         }
         for (; x < size.cx; ++x, ++dot) {
             row[x >> 3] |= BYTE(*dot << (7 - (x & 7)));
@@ -78,6 +82,21 @@ gdi::bitmap blended_bitmap(const dithered_dots& dots, SIZEL size) {
     return bits;
 }
 
+// Every level through the table, eight at a time so that the lookups overlap.
+void tone_levels(const tone_table& tone, std::vector<std::uint8_t>& levels) {
+    std::uint8_t* level = levels.data();
+    std::uint8_t* const end = level + levels.size();
+    for (; end - level >= 8; level += 8) {
+        const std::uint8_t eight[8] = {tone[level[0]], tone[level[1]], tone[level[2]],
+                                       tone[level[3]], tone[level[4]], tone[level[5]],
+                                       tone[level[6]], tone[level[7]]};
+        std::memcpy(level, eight, 8);
+    }
+    for (; level != end; ++level) {
+        *level = tone[*level];
+    }
+}
+
 SIZEL size_of(const RECTL& r) {
     return {r.right - r.left, r.bottom - r.top};
 }
@@ -93,9 +112,7 @@ dithered_dots dither_image(const decoded_image& image, const dithered_placement&
     gray_image dots = resample(shown, size_of(placement.target), inside);
     const tone_table tone = how.method == dither_method::threshold ? adjustment_table(how.tone)
                                                                    : dithering_table(how.tone);
-    for (std::uint8_t& level : dots.gray) {
-        level = tone[level];
-    }
+    tone_levels(tone, dots.gray);
     dithered_dots out{std::vector<std::uint8_t>(dots.gray.size()), std::move(dots.alpha)};
     dither(how.method, dots.gray, dots.width, dots.height, {window.left, window.top}, out.dots);
     return out;
