@@ -8,6 +8,7 @@
 // started for. PAPPL starts a thread whenever a job arrives at an idle printer and whenever a
 // job ends with others waiting, so every waiting job gets one.
 #include <dlfcn.h>
+#include <malloc.h>
 #include <pappl/pappl.h>
 
 #include <condition_variable>
@@ -67,6 +68,12 @@ void* _papplJobProcess(pappl_job_t* job) {
     take_turn(printer);
     if (pappl_job_t* oldest = oldest_waiting_job(printer)) {
         next(oldest);
+        // A job's pages take some megabytes, which the allocator keeps for the next job; once
+        // the queue is empty they go back to the system. Trimming after every job would cost
+        // more than a millisecond a job.
+        if (oldest_waiting_job(printer) == nullptr) {
+            malloc_trim(0);
+        }
     }
     end_turn(printer);
     return nullptr;
