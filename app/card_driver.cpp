@@ -28,9 +28,23 @@ pappl_media_col_t card_media_col() {
     return media;
 }
 
-// The vendor attributes' supported and default values.
-ipp_t* vendor_attributes() {
+// What an IPP Everywhere printer names and PAPPL leaves out: the driver takes colours as they
+// come (no rendering intent but the printer's own), prints one side, and offers no
+// preferred-attributes answer.
+void add_everywhere_attributes(ipp_t* attrs) {
+    ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-supported",
+                 nullptr, "auto");
+    ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-default", nullptr,
+                 "auto");
+    ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "pwg-raster-document-sheet-back", nullptr,
+                 "normal");
+    ippAddBoolean(attrs, IPP_TAG_PRINTER, "preferred-attributes-supported", 0);
+}
+
+// The vendor attributes' supported and default values, and the IPP Everywhere ones.
+ipp_t* driver_attributes() {
     ipp_t* attrs = ippNew();
+    add_everywhere_attributes(attrs);
     std::vector<const char*> names;
     for (const halftone_method& method : halftone_methods) {
         names.push_back(method.name.data());
@@ -110,7 +124,7 @@ bool driver_callback(pappl_system_t*, const char* name, const char*, const char*
     data->vendor[1] = offset_first_attribute;
     data->vendor[2] = offset_second_attribute;
     data->vendor[3] = landscape_rotation_attribute;
-    *attrs = vendor_attributes();
+    *attrs = driver_attributes();
     return true;
 }
 

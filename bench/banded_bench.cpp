@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "bench_support.h"
@@ -15,46 +14,17 @@
 #include "gdi/driver_library.h"
 #include "gdi/path.h"
 #include "kernel/kernel_control.h"
-#include "settings/settings_resolution.h"
-#include "settings/settings_tables.h"
-#include "spooler/spooler_control.h"
 
 namespace {
 
 namespace gdi = kt739::gdi;
 namespace kernel = kt739::kernel;
-namespace spooler = kt739::spooler;
 
-using kt739::bench::discarding_sink;
+using kt739::bench::discarding_printer;
 
 // Larger than every block the driver allocates before its band bitmap, smaller than the bitmap
 // of a strip of a card cut into fewer than six.
 constexpr std::size_t kBandBitmapFloor = 100000;
-
-// A registered printer that stores eight-bit settings and discards what it is sent.
-class eight_bit_printer {
-  public:
-    eight_bit_printer() {
-        DRVDEVMODE s;
-        BuildDefaultSettings(&s, nullptr, u"KT739");
-        s.Private.ColorMode = 1;
-        BuildPublicFields(&s, u"KT739");
-        spooler::printer_config config;
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&s);
-        config.devmode.emplace(bytes, bytes + SETTINGS_EXCHANGED_SIZE);
-        config.data[SETTINGS_TAIL_VALUE_NAME].assign(bytes + SETTINGS_TAIL_OFFSET,
-                                                     bytes + sizeof(s));
-        handle_ = spooler::add_printer(config, std::make_shared<discarding_sink>());
-    }
-    ~eight_bit_printer() { spooler::remove_printer(handle_); }
-    eight_bit_printer(const eight_bit_printer&) = delete;
-    eight_bit_printer& operator=(const eight_bit_printer&) = delete;
-
-    HANDLE handle() const { return handle_; }
-
-  private:
-    HANDLE handle_;
-};
 
 // Ellipses and rounded rectangles across the card, filled, outlined with a wide pen, and both;
 // a line of text under each.
@@ -88,7 +58,7 @@ void draw_page(gdi::device_context& dc) {
 
 void BM_BandedShapesAndText(benchmark::State& state) {
     const gdi::driver_library driver(KT739_DRIVER_PATH);
-    const eight_bit_printer printer;
+    const discarding_printer printer(1); // the eight-bit palette mode
     // The first refusals band bitmaps the driver asks for are refused, so it settles on a page
     // of refusals + 1 strips.
     const std::int64_t refusals = state.range(0);

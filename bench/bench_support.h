@@ -1,5 +1,6 @@
-// Shared pieces of the benchmarks: the card's size in pixels, locked engine bitmaps, a printer
-// that throws away what it is sent, and the manually timed loop the figures are taken with.
+// Shared pieces of the benchmarks: the card's size in pixels, locked engine bitmaps, a sink and a
+// printer that throw away what they are sent, and the manually timed loop the figures are taken
+// with.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -7,10 +8,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
 #include "host/engine.h"
+#include "settings/settings_resolution.h"
+#include "settings/settings_tables.h"
 #include "spooler/spooler_control.h"
 
 namespace kt739::bench {
@@ -54,6 +58,35 @@ class discarding_sink final : public spooler::sink {
     std::optional<std::size_t> write(const std::uint8_t*, std::size_t count) override {
         return count;
     }
+};
+
+// A printer that stores the settings: the exchanged record and its tail, as the driver keeps them.
+inline spooler::printer_config printer_storing(const DRVDEVMODE& s) {
+    spooler::printer_config config;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&s);
+    config.devmode.emplace(bytes, bytes + SETTINGS_EXCHANGED_SIZE);
+    config.data[SETTINGS_TAIL_VALUE_NAME].assign(bytes + SETTINGS_TAIL_OFFSET, bytes + sizeof(s));
+    return config;
+}
+
+// A registered printer that stores the settings of a colour mode and discards what it is sent.
+class discarding_printer {
+  public:
+    explicit discarding_printer(DWORD color_mode) {
+        DRVDEVMODE s;
+        BuildDefaultSettings(&s, nullptr, u"KT739");
+        s.Private.ColorMode = color_mode;
+        BuildPublicFields(&s, u"KT739");
+        handle_ = spooler::add_printer(printer_storing(s), std::make_shared<discarding_sink>());
+    }
+    ~discarding_printer() { spooler::remove_printer(handle_); }
+    discarding_printer(const discarding_printer&) = delete;
+    discarding_printer& operator=(const discarding_printer&) = delete;
+
+    HANDLE handle() const { return handle_; }
+
+  private:
+    HANDLE handle_ = nullptr;
 };
 
 // Runs the benchmark's iterations, timing each call on its own (a result it returns is kept

@@ -18,10 +18,9 @@
 #include "engine/device_object.h"
 #include "entry/hook_table.h"
 #include "output/encode_band.h"
+#include "output/halftone.h"
 #include "output/output_buffer.h"
 #include "output/printer_commands.h"
-#include "settings/settings_resolution.h"
-#include "settings/settings_tables.h"
 #include "spooler/spooler_control.h"
 
 namespace {
@@ -52,12 +51,7 @@ class encoded_card {
         s.Private.ColorOption = color_option;
         s.Private.HalftoneMode = halftone_mode;
         BuildPublicFields(&s, u"KT739");
-        spooler::printer_config config;
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&s);
-        config.devmode.emplace(bytes, bytes + SETTINGS_EXCHANGED_SIZE);
-        config.data[SETTINGS_TAIL_VALUE_NAME].assign(bytes + SETTINGS_TAIL_OFFSET,
-                                                     bytes + sizeof(s));
-        printer_ = spooler::add_printer(config, sink_);
+        printer_ = spooler::add_printer(kt739::bench::printer_storing(s), sink_);
         device_ = engine::create_device(std::span<const DRVFN>(HookTable, HOOK_TABLE_ENTRIES));
         GDIINFO gdi;
         DEVINFO dev;
@@ -139,16 +133,9 @@ class encoded_card {
 // AVX2 pass a row, for the settings the benchmark prints with.
 #define REFERENCE_AVX2 __attribute__((target("avx2")))
 
-constexpr BYTE kMatrixA[8][8] = {
-    {254, 179, 113, 47, 4, 9, 27, 165}, {221, 197, 122, 45, 1, 14, 32, 153},
-    {143, 133, 79, 59, 41, 36, 54, 87}, {17, 21, 50, 70, 100, 108, 76, 62},
-    {4, 7, 25, 171, 254, 187, 117, 47}, {1, 12, 30, 158, 237, 207, 127, 43},
-    {39, 34, 54, 91, 147, 137, 83, 57}, {96, 104, 73, 64, 19, 23, 52, 67}};
-constexpr BYTE kMatrixB[8][8] = {
-    {254, 231, 181, 94, 8, 19, 52, 223},    {249, 239, 189, 85, 1, 27, 60, 214},
-    {206, 198, 148, 119, 77, 69, 110, 156}, {31, 39, 98, 135, 169, 177, 144, 123},
-    {8, 14, 48, 227, 254, 235, 185, 89},    {1, 23, 56, 219, 249, 243, 194, 81},
-    {73, 64, 106, 160, 210, 202, 152, 114}, {164, 173, 139, 127, 35, 44, 102, 131}};
+// The driver's own dither thresholds, with which the loop makes the rows the encoder makes.
+constexpr const BYTE (&kMatrixA)[8][8] = HalftoneMatrixA;
+constexpr const BYTE (&kMatrixB)[8][8] = HalftoneMatrixB;
 
 struct reference_card {
     const BYTE* bits;

@@ -6,47 +6,17 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "bench_support.h"
 #include "gdi/device_context.h"
 #include "gdi/driver_library.h"
-#include "settings/settings_resolution.h"
-#include "settings/settings_tables.h"
-#include "spooler/spooler_control.h"
 
 namespace {
 
 namespace gdi = kt739::gdi;
-namespace spooler = kt739::spooler;
 
-using kt739::bench::discarding_sink;
-
-// A printer storing the settings of a colour mode, its stream thrown away.
-class bench_printer {
-  public:
-    explicit bench_printer(DWORD color_mode) {
-        DRVDEVMODE s;
-        BuildDefaultSettings(&s, nullptr, u"KT739");
-        s.Private.ColorMode = color_mode;
-        BuildPublicFields(&s, u"KT739");
-        spooler::printer_config config;
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&s);
-        config.devmode.emplace(bytes, bytes + SETTINGS_EXCHANGED_SIZE);
-        config.data[SETTINGS_TAIL_VALUE_NAME].assign(bytes + SETTINGS_TAIL_OFFSET,
-                                                     bytes + sizeof(s));
-        handle_ = spooler::add_printer(config, std::make_shared<discarding_sink>());
-    }
-    ~bench_printer() { spooler::remove_printer(handle_); }
-    bench_printer(const bench_printer&) = delete;
-    bench_printer& operator=(const bench_printer&) = delete;
-
-    HANDLE handle() const { return handle_; }
-
-  private:
-    HANDLE handle_ = nullptr;
-};
+using kt739::bench::discarding_printer;
 
 struct text_line {
     std::string_view text;
@@ -86,7 +56,7 @@ void draw_gradient_card(gdi::device_context& dc) {
 
 // One job of `cards` pages on a new device context; its seconds.
 template <class Draw>
-double job_seconds(const gdi::driver_library& driver, const bench_printer& printer, int cards,
+double job_seconds(const gdi::driver_library& driver, const discarding_printer& printer, int cards,
                    Draw&& draw) {
     const auto start = std::chrono::steady_clock::now();
     gdi::device_context dc(driver, printer.handle());
@@ -105,7 +75,7 @@ double job_seconds(const gdi::driver_library& driver, const bench_printer& print
 // their ratio.
 template <class Draw> void one_and_ten(benchmark::State& state, DWORD color_mode, Draw&& draw) {
     const gdi::driver_library driver(KT739_DRIVER_PATH);
-    const bench_printer printer(color_mode);
+    const discarding_printer printer(color_mode);
     double one = 0;
     double ten = 0;
     for (auto _ : state) {

@@ -92,7 +92,11 @@ int main(int argc, char** argv) {
     try {
         const gdi::driver_library driver(line->driver ? std::filesystem::path(*line->driver)
                                                       : host::driver_beside_program());
-        host::play_job(*job, driver, std::make_shared<spooler::file_sink>(output));
+        const auto sink = std::make_shared<spooler::file_sink>(output);
+        host::play_job(*job, driver, sink);
+        if (const std::error_code error = sink->close()) {
+            return fail(failed, "cannot write " + output + ": " + error.message());
+        }
     } catch (const std::system_error& error) {
         return fail(failed, "cannot write " + output + ": " + error.code().message());
     } catch (const std::exception& error) {

@@ -5,6 +5,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -83,10 +84,20 @@ FT_Pos embolden_strength(FT_Face face) {
     return std::max<FT_Pos>(64, (strength + 32) & ~FT_Pos{63});
 }
 
+// How a glyph is turned: the rotation of its outline in 16.16 (y up), none for upright text.
+struct glyph_turn {
+    bool turned = false;
+    FT_Matrix rotation{0x10000, 0, 0, 0x10000};
+};
+
 // Loads a glyph into the face's slot, synthesizes bold or italic from its outline when the
-// face lacks them, and rasterizes it without anti-aliasing. advance: 26.6, emboldening included.
-FT_Error rasterize(FT_Face face, HGLYPH hg, const font_source& source, FT_Pos& advance) {
-    const FT_Error error = FT_Load_Glyph(face, hg, FT_LOAD_TARGET_MONO);
+// face lacks them, turns it and rasterizes it without anti-aliasing. Upright glyphs are hinted;
+// turned ones are not, since hinting fits stems to a grid they no longer run along. advance:
+// 26.6 along the baseline, emboldening included. A bitmap glyph cannot be turned.
+FT_Error rasterize(FT_Face face, HGLYPH hg, const font_source& source, const glyph_turn& turn,
+                   FT_Pos& advance) {
+    const FT_Error error = FT_Load_Glyph(
+        face, hg, turn.turned ? FT_LOAD_TARGET_MONO | FT_LOAD_NO_HINTING : FT_LOAD_TARGET_MONO);
     if (error != 0) {
         return error;
     }
@@ -102,13 +113,19 @@ FT_Error rasterize(FT_Face face, HGLYPH hg, const font_source& source, FT_Pos& a
             const FT_Matrix shear{0x10000, oblique_shear, 0, 0x10000};
             FT_Outline_Transform(&slot->outline, &shear);
         }
+        if (turn.turned) {
+            FT_Outline_Transform(&slot->outline, &turn.rotation);
+        }
+    } else if (turn.turned) {
+        return FT_Err_Invalid_Glyph_Format;
     }
     return FT_Render_Glyph(slot, FT_RENDER_MODE_MONO);
 }
 
 // The slot's bitmap as one kernel block: the GLYPHDATA, then its GLYPHBITS. nullptr when
 // memory runs out.
-GLYPHDATA* make_glyph(const FT_GlyphSlotRec& slot, HGLYPH hg, FT_Pos advance) {
+GLYPHDATA* make_glyph(const FT_GlyphSlotRec& slot, HGLYPH hg, FT_Pos advance, double direction_x,
+                      double direction_y) {
     const FT_Bitmap& bitmap = slot.bitmap;
     const bool ink = has_ink(bitmap);
     const auto ink_width = static_cast<LONG>(bitmap.width);
@@ -145,7 +162,9 @@ GLYPHDATA* make_glyph(const FT_GlyphSlotRec& slot, HGLYPH hg, FT_Pos advance) {
         data->fxInkBottom = (-top - rows) * 16;
         data->rclInk = RECTL{left, top, left + ink_width, top + rows};
     }
-    data->ptqD = POINTQF{static_cast<std::int64_t>(advance_pixels) << 32, 0};
+    constexpr double unit = 4294967296.0; // 1 in 32.32
+    data->ptqD = POINTQF{std::llround(advance_pixels * direction_x * unit),
+                         std::llround(advance_pixels * direction_y * unit)};
     return data;
 }
 
@@ -162,9 +181,26 @@ glyph_lookup font_object::glyph(HGLYPH hg) noexcept {
     return render(hg);
 }
 
+LONG font_object::synthetic_advance() const noexcept {
+    if (!source_.synthetic_bold) {
+        return 0;
+    }
+    const std::lock_guard lock(mutex_);
+    return static_cast<LONG>(embolden_strength(face_.get()) >> 6);
+}
+
 glyph_lookup font_object::render(HGLYPH hg) noexcept {
+    glyph_turn turn;
+    if (escapement_ != 0) {
+        // Counter-clockwise in FreeType's y-up space is counter-clockwise on the page too.
+        constexpr double one = 65536.0;
+        turn.turned = true;
+        const auto c = static_cast<FT_Fixed>(std::lround(direction_x_ * one));
+        const auto s = static_cast<FT_Fixed>(std::lround(-direction_y_ * one));
+        turn.rotation = FT_Matrix{c, -s, s, c};
+    }
     FT_Pos advance = 0;
-    const FT_Error error = rasterize(face_.get(), hg, source_, advance);
+    const FT_Error error = rasterize(face_.get(), hg, source_, turn, advance);
     if (error != 0) {
         return {nullptr, render_error(error)};
     }
@@ -172,7 +208,7 @@ glyph_lookup font_object::render(HGLYPH hg) noexcept {
     if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
         return {nullptr, ERROR_GEN_FAILURE};
     }
-    GLYPHDATA* data = make_glyph(*face_->glyph, hg, advance);
+    GLYPHDATA* data = make_glyph(*face_->glyph, hg, advance, direction_x_, direction_y_);
     if (data == nullptr) {
         return {nullptr, ERROR_NOT_ENOUGH_MEMORY};
     }

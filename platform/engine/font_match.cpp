@@ -78,4 +78,21 @@ std::optional<font_source> match_font(const font_request& request, DWORD& error)
     }
 }
 
+std::optional<engine_string> family_covering(const font_request& request, char32_t code_point,
+                                             DWORD& error) noexcept {
+    try {
+        const std::string_view asked =
+            request.family.empty() ? fallback_family : std::string_view(request.family);
+        std::optional<found_face> face = find_covering_face(asked, request, code_point);
+        if (!face || face->family.empty()) {
+            error = ERROR_FILE_NOT_FOUND;
+            return std::nullopt;
+        }
+        return std::move(face->family);
+    } catch (const std::bad_alloc&) {
+        error = ERROR_NOT_ENOUGH_MEMORY;
+        return std::nullopt;
+    }
+}
+
 } // namespace kt739::engine

@@ -16,6 +16,13 @@ namespace kt739::engine {
 // (ERROR_FILE_NOT_FOUND), or memory runs out (ERROR_NOT_ENOUGH_MEMORY).
 std::optional<font_source> match_font(const font_request& request, DWORD& error) noexcept;
 
+// The family to draw a code point in that the request's face has no glyph for: of the installed
+// faces that have one, the one nearest to the request (fontconfig's order of preference for the
+// family, weight and slant). Nothing when no installed face has it (ERROR_FILE_NOT_FOUND) or
+// memory runs out (ERROR_NOT_ENOUGH_MEMORY).
+std::optional<engine_string> family_covering(const font_request& request, char32_t code_point,
+                                             DWORD& error) noexcept;
+
 // Whether a LOGFONT weight asks for a bold face (semibold and heavier).
 constexpr bool is_bold_weight(LONG weight) {
     return weight >= 600;

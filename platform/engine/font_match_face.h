@@ -23,6 +23,12 @@ struct found_face {
 // not installed; nothing when it has no faces at all. Throws std::bad_alloc.
 std::optional<found_face> find_face(std::string_view family, const font_request& request);
 
+// The face the platform would draw the code point with for the family: the family's own face
+// when it has a glyph for it, else the nearest installed face of another family that has one;
+// nothing when no installed face has it. Throws std::bad_alloc.
+std::optional<found_face> find_covering_face(std::string_view family, const font_request& request,
+                                             char32_t code_point);
+
 // Letters compared without case, as font family names are.
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 

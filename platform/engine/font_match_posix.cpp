@@ -72,8 +72,10 @@ bool has_family(const FcPattern* match, std::string_view family) {
     }
 }
 
-pattern_ptr best_match(std::string_view family, const font_request& request) {
-    FcConfig* config = configuration();
+// The request as a fontconfig pattern with the configuration's substitutions made; nullptr
+// when fontconfig is not loaded or memory runs out.
+pattern_ptr request_pattern(FcConfig* config, std::string_view family,
+                            const font_request& request) {
     pattern_ptr pattern(config != nullptr ? FcPatternCreate() : nullptr);
     if (!pattern) {
         return nullptr;
@@ -88,8 +90,46 @@ pattern_ptr best_match(std::string_view family, const font_request& request) {
         return nullptr;
     }
     FcDefaultSubstitute(pattern.get());
+    return pattern;
+}
+
+pattern_ptr best_match(std::string_view family, const font_request& request) {
+    FcConfig* config = configuration();
+    const pattern_ptr pattern = request_pattern(config, family, request);
+    if (!pattern) {
+        return nullptr;
+    }
     FcResult result = FcResultNoMatch;
     return pattern_ptr(FcFontMatch(config, pattern.get(), &result));
+}
+
+struct font_set_deleter {
+    void operator()(FcFontSet* set) const noexcept { FcFontSetDestroy(set); }
+};
+
+// The first of fontconfig's faces for the request, in its order of preference, whose charset
+// has the code point.
+pattern_ptr covering_match(std::string_view family, const font_request& request,
+                           char32_t code_point) {
+    FcConfig* config = configuration();
+    const pattern_ptr pattern = request_pattern(config, family, request);
+    if (!pattern) {
+        return nullptr;
+    }
+    FcResult result = FcResultNoMatch;
+    const std::unique_ptr<FcFontSet, font_set_deleter> sorted(
+        FcFontSort(config, pattern.get(), FcFalse, nullptr, &result));
+    if (!sorted) {
+        return nullptr;
+    }
+    for (int i = 0; i < sorted->nfont; ++i) {
+        FcCharSet* charset = nullptr;
+        if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch &&
+            FcCharSetHasChar(charset, code_point)) {
+            return pattern_ptr(FcFontRenderPrepare(config, pattern.get(), sorted->fonts[i]));
+        }
+    }
+    return nullptr;
 }
 
 found_face face_of(const FcPattern* match, std::string_view family) {
@@ -201,6 +241,15 @@ std::optional<found_face> find_face(std::string_view family, const font_request&
     found_face face = face_of(match.get(), family);
     remembered_faces().remember(family, request, face);
     return face;
+}
+
+std::optional<found_face> find_covering_face(std::string_view family, const font_request& request,
+                                             char32_t code_point) {
+    const pattern_ptr match = covering_match(family, request, code_point);
+    if (!match) {
+        return std::nullopt;
+    }
+    return face_of(match.get(), family);
 }
 
 } // namespace kt739::engine

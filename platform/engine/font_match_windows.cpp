@@ -1,6 +1,10 @@
 // The face for a family from a small table of the DejaVu faces, found in the folder that
 // KT739_FONT_DIR names or else in the Windows folder's Fonts; a family the table does not know,
 // or whose files are missing, gets the fallback family's face.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -88,15 +92,69 @@ const table_face* nearest_face(std::string_view family, const font_request& requ
     return best;
 }
 
-} // namespace
-
-std::optional<found_face> find_face(std::string_view family, const font_request& request) {
-    std::string_view looked_up = family;
+std::string_view table_family(std::string_view family) {
     for (const generic_name& generic : generic_names) {
         if (equal_ignoring_case(family, generic.name)) {
-            looked_up = generic.family;
+            return generic.family;
         }
     }
+    return family;
+}
+
+found_face found_from(const table_face& face, const std::filesystem::path& folder, bool named) {
+    found_face found;
+    found.file = engine_string((folder / face.file).generic_string());
+    found.family = engine_string(face.family);
+    found.style = engine_string(face.style);
+    found.named = named;
+    found.bold = face.bold;
+    found.slanted = face.slanted;
+    return found;
+}
+
+// Whether the file's first face has a glyph for the code point.
+bool face_has(const std::filesystem::path& file, char32_t code_point) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        return false;
+    }
+    FT_Face face = nullptr;
+    bool has = false;
+    if (FT_New_Face(library, file.generic_string().c_str(), 0, &face) == 0) {
+        has = FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0 &&
+              FT_Get_Char_Index(face, code_point) != 0;
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return has;
+}
+
+} // namespace
+
+std::optional<found_face> find_covering_face(std::string_view family, const font_request& request,
+                                             char32_t code_point) {
+    const std::string_view asked = table_family(family);
+    const std::filesystem::path folder = font_folder();
+    // The family asked for first, then the table's other families in its order.
+    std::array<std::string_view, faces.size() + 1> order{};
+    std::size_t count = 0;
+    order[count++] = asked;
+    for (const table_face& face : faces) {
+        if (std::find(order.begin(), order.begin() + count, face.family) == order.begin() + count) {
+            order[count++] = face.family;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const table_face* face = nearest_face(order[i], request, folder);
+        if (face != nullptr && face_has(folder / face->file, code_point)) {
+            return found_from(*face, folder, i == 0);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<found_face> find_face(std::string_view family, const font_request& request) {
+    const std::string_view looked_up = table_family(family);
     const std::filesystem::path folder = font_folder();
     const table_face* face = nearest_face(looked_up, request, folder);
     const bool named = face != nullptr;
@@ -106,14 +164,7 @@ std::optional<found_face> find_face(std::string_view family, const font_request&
     if (face == nullptr) {
         return std::nullopt;
     }
-    found_face found;
-    found.file = engine_string((folder / face->file).generic_string());
-    found.family = engine_string(face->family);
-    found.style = engine_string(face->style);
-    found.named = named;
-    found.bold = face->bold;
-    found.slanted = face->slanted;
-    return found;
+    return found_from(*face, folder, named);
 }
 
 } // namespace kt739::engine

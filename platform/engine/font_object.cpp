@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <numbers>
 
 #include "engine/font_match.h"
 #include "engine/object_registry.h"
@@ -80,6 +81,17 @@ DWORD open_error(FT_Error error) {
     }
 }
 
+// The cosine and sine of an angle in tenths of a degree, exact for the quarter turns.
+double cosine(LONG tenths) {
+    constexpr double quarter_turns[] = {1, 0, -1, 0};
+    return tenths % 900 == 0 ? quarter_turns[((tenths / 900) % 4 + 4) % 4]
+                             : std::cos(tenths * (std::numbers::pi / 1800));
+}
+
+double sine(LONG tenths) {
+    return cosine(tenths - 900);
+}
+
 object_ptr<font_object> fail(DWORD error) {
     SetLastError(error);
     return nullptr;
@@ -119,7 +131,9 @@ LONG pixels_for_points(double points, LONG dpi) {
 font_object::font_object(freetype_library library, freetype_face face, font_source source,
                          const font_request& request)
     : library_(std::move(library)), face_(std::move(face)), source_(std::move(source)),
-      pixel_size_(request.pixel_size), glyph_count_(static_cast<ULONG>(face_->num_glyphs)),
+      pixel_size_(request.pixel_size), escapement_(request.escapement),
+      direction_x_(cosine(request.escapement)), direction_y_(-sine(request.escapement)),
+      glyph_count_(static_cast<ULONG>(face_->num_glyphs)),
       metrics_(measure(face_.get(), request.pixel_size)), glyphs_(glyph_count_, nullptr) {
     const ULONG uniq = next_uniq();
     fo.iUniq = uniq;
@@ -151,7 +165,7 @@ HGLYPH font_object::glyph_index(char32_t code_point) const noexcept {
 
 object_ptr<font_object> make_font(const font_request& request) noexcept {
     if (request.pixel_size < 1 || request.pixel_size > max_pixel_size || request.weight < 0 ||
-        request.weight > 1000) {
+        request.weight > 1000 || request.escapement <= -3600 || request.escapement >= 3600) {
         return fail(ERROR_INVALID_PARAMETER);
     }
     try {

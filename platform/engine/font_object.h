@@ -36,6 +36,9 @@ struct font_request {
     LONG pixel_size = 0;
     // Dots per inch of the device: FONTOBJ's sizLogResPpi and ulStyleSize; 0 when unknown.
     LONG resolution = 0;
+    // The angle of the baseline in tenths of a degree counter-clockwise from the x axis, as
+    // LOGFONT's lfEscapement: glyphs are drawn turned by it and advance along it. -3599 .. 3599.
+    LONG escapement = 0;
     // A font file to use instead of a lookup (its first face); family is then ignored and a
     // file that cannot be opened is an error, not a fallback.
     std::string file;
@@ -108,7 +111,15 @@ class font_object {
     bool synthetic_bold() const { return source_.synthetic_bold; }
     bool synthetic_italic() const { return source_.synthetic_italic; }
     LONG pixel_size() const { return pixel_size_; }
+    LONG escapement() const { return escapement_; }
     const font_metrics& metrics() const { return metrics_; }
+    // Whole pixels that synthetic emboldening adds to every glyph's advance; 0 for a face drawn
+    // as it is.
+    LONG synthetic_advance() const noexcept;
+    // The baseline's direction as a unit vector in device coordinates (y down): (1, 0) for
+    // horizontal text.
+    double direction_x() const { return direction_x_; }
+    double direction_y() const { return direction_y_; }
 
     // Glyph handles are the face's glyph indices, 0 .. glyph_count() - 1.
     ULONG glyph_count() const { return glyph_count_; }
@@ -117,11 +128,14 @@ class font_object {
     HGLYPH glyph_index(char32_t code_point) const noexcept;
 
     // The glyph's data, rendered on first use and kept for the font's life (so the pointer
-    // stays valid past the next call): fxD the advance in 28.4, gdf.pgb a one-bit GLYPHBITS
+    // stays valid past the next call): fxD the advance's length in 28.4 and ptqD the advance
+    // along the baseline in 32.32 device coordinates, gdf.pgb a one-bit GLYPHBITS
     // (rows padded to whole bytes, first pixel in the high bit, 1 = ink) whose ptlOrigin is
     // the bitmap's top-left relative to the glyph origin on the baseline. A glyph without ink
     // is a 1 x 1 bitmap holding 0; an inked glyph of one pixel is widened to 2 x 1 so that it
-    // never reads as empty. A handle outside the face: ERROR_INVALID_PARAMETER. Thread-safe.
+    // never reads as empty. A turned font's glyphs are turned outlines, drawn unhinted. A handle
+    // outside the face: ERROR_INVALID_PARAMETER; a bitmap-only face cannot turn its glyphs:
+    // ERROR_GEN_FAILURE. Thread-safe.
     glyph_lookup glyph(HGLYPH hg) noexcept;
 
   private:
@@ -131,6 +145,9 @@ class font_object {
     freetype_face face_;
     font_source source_;
     LONG pixel_size_;
+    LONG escapement_;
+    double direction_x_;
+    double direction_y_;
     ULONG glyph_count_;
     font_metrics metrics_;
     mutable std::mutex mutex_;         // the face and the table are used by one caller at a time
@@ -140,9 +157,9 @@ class font_object {
 // A font for the request. A family that is not installed falls back to fallback_family (and
 // says so in fell_back); missing bold or italic faces are synthesized from the regular one.
 // nullptr when the request is invalid (pixel size outside 1 .. max_pixel_size, weight outside
-// 0 .. 1000: ERROR_INVALID_PARAMETER), no face can be found or opened (ERROR_FILE_NOT_FOUND;
-// a file that is not a font: ERROR_INVALID_PARAMETER), FreeType cannot start
-// (ERROR_GEN_FAILURE) or memory runs out (ERROR_NOT_ENOUGH_MEMORY).
+// 0 .. 1000, escapement outside -3599 .. 3599: ERROR_INVALID_PARAMETER), no face can be found or
+// opened (ERROR_FILE_NOT_FOUND; a file that is not a font: ERROR_INVALID_PARAMETER), FreeType
+// cannot start (ERROR_GEN_FAILURE) or memory runs out (ERROR_NOT_ENOUGH_MEMORY).
 object_ptr<font_object> make_font(const font_request& request) noexcept;
 
 // The font behind a FONTOBJ the engine lent, or nullptr.

@@ -3,6 +3,7 @@
 #include "engine/string_object.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/object_registry.h"
@@ -129,19 +130,73 @@ bool string_object::enumerate(ULONG& count, GLYPHPOS*& batch) {
     return next_ < positions_.size();
 }
 
-void string_object::lend(POINTL origin, const RECTL& background) {
+void string_object::lend(POINTL origin, const RECTL& background, FLONG accel) {
     origin_ = origin;
     if (delivery_ == glyph_delivery::in_batches) {
         batch_.resize(std::min<std::size_t>(positions_.size(), batch_size_));
     }
     so.cGlyphs = static_cast<ULONG>(positions_.size());
-    so.flAccel = SO_HORIZONTAL | SO_FLAG_DEFAULT_PLACEMENT;
+    so.flAccel = accel;
     so.ulCharInc = 0;
     so.rclBkGround = background;
     so.pgp = delivery_ == glyph_delivery::all_at_once ? positions_.data() : nullptr;
     so.pwszOrg = text_.data();
     register_record(&so, object_kind::string, this);
 }
+
+namespace {
+
+// The background of a string from origin to end along the font's baseline, from its ascent to
+// its descent: for an upright font the rectangle itself, for a turned one the whole pixels
+// around the turned rectangle. False when it leaves the coordinate range.
+bool background_box(const font_object& font, POINTL origin, std::int64_t end_x, std::int64_t end_y,
+                    RECTL& box) {
+    const font_metrics& metrics = font.metrics();
+    std::int64_t left = std::min<std::int64_t>(origin.x, end_x);
+    std::int64_t right = std::max<std::int64_t>(origin.x, end_x);
+    std::int64_t top = std::min<std::int64_t>(origin.y, end_y) - metrics.ascent;
+    std::int64_t bottom = std::max<std::int64_t>(origin.y, end_y) + metrics.descent;
+    if (font.escapement() != 0) {
+        const double ux = font.direction_x();
+        const double uy = font.direction_y();
+        // Down from the baseline, a quarter turn clockwise from its direction on the page.
+        const double nx = -uy;
+        const double ny = ux;
+        const double length = double(end_x - origin.x) * ux + double(end_y - origin.y) * uy;
+        double min_x = origin.x, max_x = origin.x, min_y = origin.y, max_y = origin.y;
+        for (const double along : {0.0, length}) {
+            for (const double down : {double(-metrics.ascent), double(metrics.descent)}) {
+                const double x = origin.x + along * ux + down * nx;
+                const double y = origin.y + along * uy + down * ny;
+                min_x = std::min(min_x, x);
+                max_x = std::max(max_x, x);
+                min_y = std::min(min_y, y);
+                max_y = std::max(max_y, y);
+            }
+        }
+        constexpr double range = 4e9;
+        if (!(std::fabs(min_x) < range && std::fabs(max_x) < range && std::fabs(min_y) < range &&
+              std::fabs(max_y) < range)) {
+            return false;
+        }
+        left = std::int64_t(std::floor(min_x));
+        right = std::int64_t(std::ceil(max_x));
+        top = std::int64_t(std::floor(min_y));
+        bottom = std::int64_t(std::ceil(max_y));
+    }
+    if (!fits_long(left) || !fits_long(right) || !fits_long(top) || !fits_long(bottom)) {
+        return false;
+    }
+    box = RECTL{LONG(left), LONG(top), LONG(right), LONG(bottom)};
+    return true;
+}
+
+FLONG upright_accel(const font_object& font, bool one_row, bool default_placement) {
+    return (font.escapement() == 0 && one_row ? SO_HORIZONTAL : 0) |
+           (default_placement ? SO_FLAG_DEFAULT_PLACEMENT : 0);
+}
+
+} // namespace
 
 object_ptr<string_object> make_string(font_object& font, std::u16string_view text, POINTL origin,
                                       const string_options& options) noexcept {
@@ -155,28 +210,90 @@ object_ptr<string_object> make_string(font_object& font, std::u16string_view tex
         }
         // Room for one position even when there is none, so pgp is never null when set.
         string->positions_.reserve(std::max<std::size_t>(text.size(), 1));
-        std::int64_t pen = origin.x;
+        const bool turned = font.escapement() != 0;
+        // Upright strings step by whole advances; a turned one keeps its pen exact along the
+        // baseline and rounds each origin.
+        std::int64_t pen_x = origin.x;
+        std::int64_t pen_y = origin.y;
+        double along_x = 0;
+        double along_y = 0;
         for (std::size_t i = 0; i < text.size();) {
             const HGLYPH hg = font.glyph_index(next_code_point(text, i));
             const glyph_lookup glyph = font.glyph(hg);
             if (glyph.data == nullptr) {
                 return fail(glyph.error);
             }
-            string->positions_.push_back(GLYPHPOS{hg, const_cast<GLYPHDEF*>(&glyph.data->gdf),
-                                                  POINTL{static_cast<LONG>(pen), origin.y}});
-            pen += glyph.data->fxD / 16;
-            if (!fits_long(pen)) {
+            string->positions_.push_back(
+                GLYPHPOS{hg, const_cast<GLYPHDEF*>(&glyph.data->gdf),
+                         POINTL{static_cast<LONG>(pen_x), static_cast<LONG>(pen_y)}});
+            if (turned) {
+                constexpr double unit = 4294967296.0;
+                along_x += double(glyph.data->ptqD.x) / unit;
+                along_y += double(glyph.data->ptqD.y) / unit;
+                if (!(std::fabs(along_x) < 4e9 && std::fabs(along_y) < 4e9)) {
+                    return fail(ERROR_INVALID_PARAMETER);
+                }
+                pen_x = origin.x + std::llround(along_x);
+                pen_y = origin.y + std::llround(along_y);
+            } else {
+                pen_x += glyph.data->fxD / 16;
+            }
+            if (!fits_long(pen_x) || !fits_long(pen_y)) {
                 return fail(ERROR_INVALID_PARAMETER);
             }
         }
-        const font_metrics& metrics = font.metrics();
-        const std::int64_t top = std::int64_t{origin.y} - metrics.ascent;
-        const std::int64_t bottom = std::int64_t{origin.y} + metrics.descent;
-        if (!fits_long(top) || !fits_long(bottom)) {
+        RECTL background{};
+        if (!background_box(font, origin, pen_x, pen_y, background)) {
             return fail(ERROR_INVALID_PARAMETER);
         }
-        string->lend(origin, RECTL{origin.x, static_cast<LONG>(top), static_cast<LONG>(pen),
-                                   static_cast<LONG>(bottom)});
+        string->lend(origin, background, upright_accel(font, true, true));
+        return string;
+    } catch (const std::bad_alloc&) {
+        return fail(ERROR_NOT_ENOUGH_MEMORY);
+    }
+}
+
+object_ptr<string_object> make_glyph_string(font_object& font, std::span<const glyph_step> glyphs,
+                                            POINTL origin, const string_options& options) noexcept {
+    if (options.batch_size == 0) {
+        return fail(ERROR_INVALID_PARAMETER);
+    }
+    try {
+        // The text a driver sees in pwszOrg is the glyph handles, as with ETO_GLYPH_INDEX.
+        engine_vector<char16_t> handles;
+        handles.reserve(glyphs.size());
+        for (const glyph_step& step : glyphs) {
+            handles.push_back(static_cast<char16_t>(step.glyph));
+        }
+        object_ptr<string_object> string = make_object<string_object>(
+            std::u16string_view(handles.data(), handles.size()), options);
+        if (!string) {
+            return fail(ERROR_NOT_ENOUGH_MEMORY);
+        }
+        string->positions_.reserve(std::max<std::size_t>(glyphs.size(), 1));
+        std::int64_t pen_x = origin.x;
+        std::int64_t pen_y = origin.y;
+        bool one_row = true;
+        for (const glyph_step& step : glyphs) {
+            const glyph_lookup glyph = font.glyph(step.glyph);
+            if (glyph.data == nullptr) {
+                return fail(glyph.error);
+            }
+            string->positions_.push_back(
+                GLYPHPOS{step.glyph, const_cast<GLYPHDEF*>(&glyph.data->gdf),
+                         POINTL{static_cast<LONG>(pen_x), static_cast<LONG>(pen_y)}});
+            pen_x += step.dx;
+            pen_y += step.dy;
+            one_row = one_row && step.dy == 0;
+            if (!fits_long(pen_x) || !fits_long(pen_y)) {
+                return fail(ERROR_INVALID_PARAMETER);
+            }
+        }
+        RECTL background{};
+        if (!background_box(font, origin, pen_x, pen_y, background)) {
+            return fail(ERROR_INVALID_PARAMETER);
+        }
+        string->lend(origin, background, upright_accel(font, one_row, false));
         return string;
     } catch (const std::bad_alloc&) {
         return fail(ERROR_NOT_ENOUGH_MEMORY);
@@ -213,7 +330,7 @@ object_ptr<string_object> moved_string(const string_object& string, POINTL by,
         if (!fits) {
             return fail(ERROR_INVALID_PARAMETER);
         }
-        copy->lend(origin, background);
+        copy->lend(origin, background, string.so.flAccel);
         return copy;
     } catch (const std::bad_alloc&) {
         return fail(ERROR_NOT_ENOUGH_MEMORY);

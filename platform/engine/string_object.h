@@ -24,6 +24,14 @@ struct string_options {
     ULONG batch_size = 16;
 };
 
+// One glyph of a string given by its glyphs: its handle in the font and the step from its
+// origin to the next glyph's, in pixels (ExtTextOutW's ETO_GLYPH_INDEX with lpDx and ETO_PDY).
+struct glyph_step {
+    HGLYPH glyph = 0;
+    LONG dx = 0;
+    LONG dy = 0;
+};
+
 class string_object {
   public:
     // Use make_string. Throws std::bad_alloc when its storage cannot be allocated.
@@ -33,10 +41,12 @@ class string_object {
     string_object(const string_object&) = delete;
     string_object& operator=(const string_object&) = delete;
 
-    // The record drivers receive: cGlyphs, flAccel SO_HORIZONTAL | SO_FLAG_DEFAULT_PLACEMENT,
-    // ulCharInc 0, rclBkGround from the font's ascent to its descent and from the origin to the
-    // end of the last advance, pgp, pwszOrg (the text, terminated). Its address is registered,
-    // so the STROBJ_* services and EngTextOut find this object from it.
+    // The record drivers receive: cGlyphs, flAccel (SO_HORIZONTAL for an upright font's
+    // string along one row, SO_FLAG_DEFAULT_PLACEMENT when the glyphs stand at the font's own
+    // advances), ulCharInc 0, rclBkGround from the font's ascent to its descent and from the
+    // origin to the end of the last advance (for a turned font the box around that, turned),
+    // pgp, pwszOrg (the text, terminated; glyph handles for a string of glyphs). Its address is
+    // registered, so the STROBJ_* services and EngTextOut find this object from it.
     STROBJ so{};
 
     // Every glyph's handle and origin on the baseline; pgdf holds the glyph's GLYPHDEF.
@@ -59,11 +69,15 @@ class string_object {
     friend object_ptr<string_object> make_string(font_object& font, std::u16string_view text,
                                                  POINTL origin,
                                                  const string_options& options) noexcept;
+    friend object_ptr<string_object> make_glyph_string(font_object& font,
+                                                       std::span<const glyph_step> glyphs,
+                                                       POINTL origin,
+                                                       const string_options& options) noexcept;
     friend object_ptr<string_object> moved_string(const string_object& string, POINTL by,
                                                   const string_options& options) noexcept;
 
     // Sets the record from the positions laid out and lends it.
-    void lend(POINTL origin, const RECTL& background);
+    void lend(POINTL origin, const RECTL& background, FLONG accel);
 
     engine_vector<WCHAR> text_;
     engine_vector<GLYPHPOS> positions_;
@@ -77,12 +91,19 @@ class string_object {
 // The string for UTF-16 text (surrogate pairs make one glyph; a lone surrogate is U+FFFD) in a
 // font, its first glyph's origin on the baseline at origin. Glyphs come from the font's charmap
 // (its missing glyph for characters it lacks) and stand one advance apart in whole pixels, no
-// kerning. Every glyph is rendered here, so drawing it cannot fail on a glyph. The font must
+// kerning; a turned font's glyphs step along its baseline, each origin rounded to the nearest
+// pixel. Every glyph is rendered here, so drawing it cannot fail on a glyph. The font must
 // outlive the string. nullptr for a batch size of 0 or a string that runs past the coordinate
 // range (ERROR_INVALID_PARAMETER), a glyph the font cannot render (its error) or when memory
 // runs out (ERROR_NOT_ENOUGH_MEMORY).
 object_ptr<string_object> make_string(font_object& font, std::u16string_view text, POINTL origin,
                                       const string_options& options = {}) noexcept;
+// The string of the font's glyphs as they are given, the first glyph's origin at origin and
+// each next one a step further, so placed by the caller (one who shapes text) rather than by
+// the font's advances. nullptr for a handle outside the font, otherwise as for make_string.
+object_ptr<string_object> make_glyph_string(font_object& font, std::span<const glyph_step> glyphs,
+                                            POINTL origin,
+                                            const string_options& options = {}) noexcept;
 // A copy of a laid-out string moved by whole pixels, delivered as options say: the same text,
 // glyphs and record, every position and the background moved, so it is what make_string gives
 // at the moved origin without looking a glyph up again. nullptr as for make_string.

@@ -12,6 +12,7 @@
 
 #include "engine/font_cache.h"
 #include "engine/region.h"
+#include "engine/string_object.h"
 #include "gdi/device_instance.h"
 #include "gdi/drawing_types.h"
 #include "gdi/driver_library.h"
@@ -193,6 +194,20 @@ class device_context {
                        std::optional<ULONG> background = std::nullopt);
     text_face text_out(LONG x, LONG y, std::u16string_view utf16, const font_spec& font, ULONG rgb,
                        std::optional<ULONG> background = std::nullopt);
+    // Glyphs placed by the caller, as ExtTextOutW's ETO_GLYPH_INDEX with lpDx and ETO_PDY: the
+    // font's glyph handles from (x, y), each next origin one step further, so text shaped
+    // elsewhere keeps its kerning and its marks. Otherwise as text_out; a handle outside the
+    // font throws gdi_error.
+    text_face glyph_out(LONG x, LONG y, std::span<const engine::glyph_step> glyphs,
+                        const font_spec& font, ULONG rgb,
+                        std::optional<ULONG> background = std::nullopt);
+
+    // The font text calls would draw with, from the document's fonts (so asking again costs no
+    // new lookup): its face, file and measures. Throws gdi_error as text_out does.
+    font_info describe_font(const font_spec& font);
+    // The family that has a glyph for the code point, nearest to the font asked for (the
+    // family itself when its face has one); nothing when no installed face has it.
+    std::optional<std::string> family_with(const font_spec& font, char32_t code_point);
 
   private:
     void require_surface(const char* call) const;
@@ -203,6 +218,8 @@ class device_context {
                      ULONG fill_rgb, fill_mode rule, ULONG stroke_rgb, const pen& line);
     void submit_gradient(const char* name, std::span<const gradient_vertex> vertices,
                          detail::gradient_op op);
+    // The document's font for a text call, its arguments checked.
+    std::shared_ptr<engine::font_object> document_font(const char* name, const font_spec& font);
     template <class Make>
     text_face submit_text(const char* name, LONG x, LONG y, const font_spec& font, ULONG rgb,
                           std::optional<ULONG> background, Make&& make_string);

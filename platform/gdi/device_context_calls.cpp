@@ -8,6 +8,7 @@
 #include <numbers>
 #include <string>
 
+#include "engine/font_match.h"
 #include "engine/rect_util.h"
 #include "gdi/device_context.h"
 #include "gdi/text_measure.h"
@@ -357,14 +358,18 @@ void device_context::stroke_and_fill_path(const path& shape, ULONG stroke_rgb, c
                 rule, stroke_rgb, line);
 }
 
-template <class Make>
-text_face device_context::submit_text(const char* name, LONG x, LONG y, const font_spec& font,
-                                      ULONG rgb, std::optional<ULONG> background,
-                                      Make&& make_string) {
-    require_page(name);
-    check_coordinates(name, {x, y});
+std::shared_ptr<engine::font_object> device_context::document_font(const char* name,
+                                                                   const font_spec& font) {
+    require_surface(name);
     const auto dpi = static_cast<LONG>(gdiinfo().ulLogPixelsY);
     check_font_size(name, font, dpi);
+    if (font.escapement <= -3600 || font.escapement >= 3600) {
+        bad_argument(name, "an escapement is -3599 to 3599 tenths of a degree, not " +
+                               std::to_string(font.escapement));
+    }
+    if (font.escapement != 0 && (font.underline || font.strike_out)) {
+        bad_argument(name, "turned text has no underline or strike-out");
+    }
     const engine::font_request request = font_request_for(font, dpi);
     SetLastError(ERROR_SUCCESS);
     std::shared_ptr<engine::font_object> made = fonts_.font(request);
@@ -372,6 +377,16 @@ text_face device_context::submit_text(const char* name, LONG x, LONG y, const fo
         throw_failure(std::string(name) + ": finding a face for font family \"" + font.family +
                       "\"");
     }
+    return made;
+}
+
+template <class Make>
+text_face device_context::submit_text(const char* name, LONG x, LONG y, const font_spec& font,
+                                      ULONG rgb, std::optional<ULONG> background,
+                                      Make&& make_string) {
+    require_page(name);
+    check_coordinates(name, {x, y});
+    std::shared_ptr<engine::font_object> made = document_font(name, font);
     engine::object_ptr<engine::string_object> string = make_string(*made, POINTL{x, y});
     if (!string) {
         throw_failure(std::string(name) + ": laying out the string");
@@ -413,6 +428,51 @@ text_face device_context::text_out(LONG x, LONG y, std::u16string_view utf16, co
                        [&](engine::font_object& made, POINTL origin) {
                            return engine::make_string(made, utf16, origin);
                        });
+}
+
+text_face device_context::glyph_out(LONG x, LONG y, std::span<const engine::glyph_step> glyphs,
+                                    const font_spec& font, ULONG rgb,
+                                    std::optional<ULONG> background) {
+    return submit_text("glyph_out", x, y, font, rgb, background,
+                       [&](engine::font_object& made, POINTL origin) {
+                           return engine::make_glyph_string(made, glyphs, origin);
+                       });
+}
+
+font_info device_context::describe_font(const font_spec& font) {
+    const std::shared_ptr<engine::font_object> made = document_font("describe_font", font);
+    const engine::font_metrics& metrics = made->metrics();
+    font_info info;
+    info.family = made->family();
+    info.style = made->style();
+    info.file = made->file();
+    info.face_index = made->face_index();
+    info.pixel_size = made->pixel_size();
+    info.ascent = metrics.ascent;
+    info.descent = metrics.descent;
+    info.line_height = metrics.line_height;
+    info.synthetic_advance = made->synthetic_advance();
+    info.fell_back = made->fell_back();
+    info.synthetic_bold = made->synthetic_bold();
+    info.synthetic_italic = made->synthetic_italic();
+    return info;
+}
+
+std::optional<std::string> device_context::family_with(const font_spec& font, char32_t code_point) {
+    const std::shared_ptr<engine::font_object> made = document_font("family_with", font);
+    if (made->glyph_index(code_point) != 0) {
+        return std::string(made->family());
+    }
+    DWORD error = ERROR_SUCCESS;
+    const std::optional<engine::engine_string> family = engine::family_covering(
+        font_request_for(font, LONG(gdiinfo().ulLogPixelsY)), code_point, error);
+    if (!family) {
+        if (error == ERROR_NOT_ENOUGH_MEMORY) {
+            throw gdi_error("family_with: out of memory looking for a face");
+        }
+        return std::nullopt;
+    }
+    return std::string(*family);
 }
 
 } // namespace kt739::gdi

@@ -64,6 +64,26 @@ struct font_spec {
     bool italic = false;
     bool underline = false;
     bool strike_out = false;
+    // The baseline's angle in tenths of a degree counter-clockwise, as LOGFONT's lfEscapement
+    // (-3599 .. 3599); turned text has no underline or strike-out.
+    LONG escapement = 0;
+};
+
+// A font as the front would draw it, asked for before drawing (GetTextMetrics, and the face's
+// file for whoever lays text out with it).
+struct font_info {
+    std::string family; // the family actually drawn
+    std::string style;
+    std::string file; // the font file, and its face
+    LONG face_index = 0;
+    LONG pixel_size = 0; // the em height in device pixels
+    LONG ascent = 0;     // rows above the baseline the font's lines reach
+    LONG descent = 0;    // rows from the baseline down
+    LONG line_height = 0;
+    LONG synthetic_advance = 0; // pixels emboldening adds to every advance
+    bool fell_back = false;     // the family asked for is not installed
+    bool synthetic_bold = false;
+    bool synthetic_italic = false;
 };
 
 // What a text call drew with.
@@ -89,6 +109,7 @@ inline engine::font_request font_request_for(const font_spec& font, LONG dpi) {
     request.italic = font.italic;
     request.pixel_size = engine::pixels_for_points(font.points, dpi);
     request.resolution = dpi;
+    request.escapement = font.escapement;
     return request;
 }
 

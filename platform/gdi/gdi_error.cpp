@@ -1,12 +1,12 @@
 // Messages of the front's errors.
 #include "gdi/gdi_error.h"
 
-#include "host/kernel.h"
+#include "kernel/kernel_control.h"
 
 namespace kt739::gdi {
 
 std::string failure_message(const std::string& what) {
-    return what + " failed (last error " + std::to_string(GetLastError()) + ")";
+    return what + " failed (last error " + std::to_string(kernel::driver_last_error()) + ")";
 }
 
 void throw_failure(const std::string& what) {

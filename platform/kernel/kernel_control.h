@@ -51,4 +51,8 @@ void set_windows_version(const windows_version& version);
 void reset_windows_version();
 windows_version current_windows_version();
 
+// The calling thread's last error as the driver left it: the stand-in's, which on Windows is the
+// system kernel's too, where a driver bound to kernel32.dll sets it itself.
+DWORD driver_last_error();
+
 } // namespace kt739::kernel

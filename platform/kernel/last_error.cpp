@@ -18,3 +18,7 @@ KT_EXPORT DWORD WINAPI GetLastError(void) {
 }
 
 } // extern "C"
+
+DWORD kt739::kernel::driver_last_error() {
+    return port::driver_last_error(last_error);
+}

@@ -9,5 +9,7 @@ namespace kt739::kernel::port {
 
 // Called with every value the stand-in's SetLastError is given.
 void publish_last_error(std::uint32_t code);
+// The last error a driver reads, given the stand-in's own.
+std::uint32_t driver_last_error(std::uint32_t own);
 
 } // namespace kt739::kernel::port

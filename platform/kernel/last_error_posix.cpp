@@ -5,4 +5,8 @@ namespace kt739::kernel::port {
 
 void publish_last_error(std::uint32_t) {}
 
+std::uint32_t driver_last_error(std::uint32_t own) {
+    return own;
+}
+
 } // namespace kt739::kernel::port

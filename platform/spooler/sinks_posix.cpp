@@ -1,18 +1,19 @@
-// The sinks that write to a descriptor, a file or a device node, through POSIX descriptors.
+// The descriptor sinks' calls on POSIX systems.
 #include <cerrno>
 #include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
 
-#include "spooler/spooler_control.h"
+#include "spooler/descriptor_files.h"
 
-namespace kt739::spooler {
-namespace {
+namespace kt739::spooler::port {
 
-int open_or_throw(const std::string& path, int flags, mode_t mode) {
+int open_for_writing(const std::string& path, open_mode mode) {
+    const int flags =
+        mode == open_mode::create_or_truncate ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_NOCTTY;
     int fd = -1;
     do {
-        fd = ::open(path.c_str(), flags, mode);
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         throw std::system_error(errno, std::generic_category(), path);
@@ -20,23 +21,9 @@ int open_or_throw(const std::string& path, int flags, mode_t mode) {
     return fd;
 }
 
-} // namespace
-
-descriptor_sink::descriptor_sink(int fd, bool owns) : fd_(fd), owns_(owns) {}
-
-descriptor_sink::~descriptor_sink() {
-    if (owns_ && fd_ >= 0) {
-        ::close(fd_);
-    }
-}
-
-// One write(2): a short count is passed on as a partial write, for the caller to continue.
-std::optional<std::size_t> descriptor_sink::write(const std::uint8_t* bytes, std::size_t count) {
-    if (count == 0) {
-        return 0;
-    }
+std::optional<std::size_t> write_some(int fd, const std::uint8_t* bytes, std::size_t count) {
     for (;;) {
-        const ssize_t n = ::write(fd_, bytes, count);
+        const ssize_t n = ::write(fd, bytes, count);
         if (n >= 0) {
             return std::size_t(n);
         }
@@ -46,10 +33,13 @@ std::optional<std::size_t> descriptor_sink::write(const std::uint8_t* bytes, std
     }
 }
 
-file_sink::file_sink(const std::string& path)
-    : descriptor_sink(open_or_throw(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), true) {}
+// Not retried on EINTR: the descriptor is gone whatever close(2) answers.
+int close_descriptor(int fd) {
+    return ::close(fd) == 0 ? 0 : errno;
+}
 
-device_sink::device_sink(const std::string& path)
-    : descriptor_sink(open_or_throw(path, O_WRONLY | O_NOCTTY | O_CLOEXEC, 0), true) {}
+int standard_output() {
+    return STDOUT_FILENO;
+}
 
-} // namespace kt739::spooler
+} // namespace kt739::spooler::port

@@ -1,18 +1,22 @@
-// The sinks that write to a descriptor, a file or a device, through the C runtime's
-// descriptors, always in binary mode so that no line end is rewritten.
+// The descriptor sinks' calls on Windows, through the C runtime's descriptors, always in binary
+// mode so that no line end is rewritten.
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <io.h>
 #include <sys/stat.h>
 #include <system_error>
 
-#include "spooler/spooler_control.h"
+#include "spooler/descriptor_files.h"
 
-namespace kt739::spooler {
-namespace {
+namespace kt739::spooler::port {
 
-int open_or_throw(const std::string& path, int flags) {
+int open_for_writing(const std::string& path, open_mode mode) {
+    const int flags =
+        mode == open_mode::create_or_truncate ? _O_WRONLY | _O_CREAT | _O_TRUNC : _O_WRONLY;
     const int fd = ::_wopen(std::filesystem::path(path).c_str(), flags | _O_BINARY | _O_NOINHERIT,
                             _S_IREAD | _S_IWRITE);
     if (fd < 0) {
@@ -21,32 +25,23 @@ int open_or_throw(const std::string& path, int flags) {
     return fd;
 }
 
-} // namespace
-
-descriptor_sink::descriptor_sink(int fd, bool owns) : fd_(fd), owns_(owns) {}
-
-descriptor_sink::~descriptor_sink() {
-    if (owns_ && fd_ >= 0) {
-        ::_close(fd_);
-    }
-}
-
-// One write: a short count is passed on as a partial write, for the caller to continue.
-std::optional<std::size_t> descriptor_sink::write(const std::uint8_t* bytes, std::size_t count) {
-    if (count == 0) {
-        return 0;
-    }
-    const int n = ::_write(fd_, bytes, static_cast<unsigned>(count));
+// The runtime takes an unsigned count: a larger write is passed on as a partial one.
+std::optional<std::size_t> write_some(int fd, const std::uint8_t* bytes, std::size_t count) {
+    const int n = ::_write(fd, bytes, static_cast<unsigned>(std::min<std::size_t>(count, INT_MAX)));
     if (n < 0) {
         return std::nullopt;
     }
     return std::size_t(n);
 }
 
-file_sink::file_sink(const std::string& path)
-    : descriptor_sink(open_or_throw(path, _O_WRONLY | _O_CREAT | _O_TRUNC), true) {}
+int close_descriptor(int fd) {
+    return ::_close(fd) == 0 ? 0 : errno;
+}
 
-device_sink::device_sink(const std::string& path)
-    : descriptor_sink(open_or_throw(path, _O_WRONLY), true) {}
+int standard_output() {
+    const int fd = ::_fileno(stdout);
+    ::_setmode(fd, _O_BINARY);
+    return fd;
+}
 
-} // namespace kt739::spooler
+} // namespace kt739::spooler::port

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "host/spooler.h"
@@ -34,31 +35,44 @@ class memory_sink final : public sink {
     std::vector<std::uint8_t> data_;
 };
 
-// Writes to an open file descriptor; closes it on destruction when it owns it.
+// Writes to a file the platform opened, through the C runtime's descriptor and never in text
+// mode; made only by the sinks below, from a path or standard output.
 class descriptor_sink : public sink {
   public:
-    descriptor_sink(int fd, bool owns);
     ~descriptor_sink() override;
     descriptor_sink(const descriptor_sink&) = delete;
     descriptor_sink& operator=(const descriptor_sink&) = delete;
+    // One write: a short count is passed on as a partial write, for the caller to continue.
     std::optional<std::size_t> write(const std::uint8_t* bytes, std::size_t count) override;
+    // Closes the file now, when the sink owns it, and answers the error the system reported for
+    // what it had not yet written, if any; later writes fail.
+    std::error_code close();
 
   protected:
+    descriptor_sink(int fd, bool owns);
+
+  private:
     int fd_;
     bool owns_;
 };
 
-// Creates or truncates a file. Throws std::system_error when it cannot be opened.
+// Creates or truncates a file. Throws std::system_error naming the path when it cannot be opened.
 class file_sink final : public descriptor_sink {
   public:
     explicit file_sink(const std::string& path);
 };
 
-// Opens an existing device node (a printer port) for writing, never creating a file.
-// Throws std::system_error when it cannot be opened.
+// Opens an existing file or device node (a printer port, a pipe) for writing, never creating or
+// truncating one. Throws std::system_error naming the path when it cannot be opened.
 class device_sink final : public descriptor_sink {
   public:
     explicit device_sink(const std::string& path);
+};
+
+// Writes to the program's standard output, in binary mode, and leaves it open.
+class standard_output_sink final : public descriptor_sink {
+  public:
+    standard_output_sink();
 };
 
 // How a printer's WritePrinter misbehaves, for tests of the driver's write loop.

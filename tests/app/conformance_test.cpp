@@ -1,6 +1,7 @@
 // CUPS' conformance test files run with ipptool against the printer, each on a server of its own,
-// with the sample documents they name made in the server's folder. The failures left are the
-// ones PAPPL 1.3 alone can answer, each named with its cause; any other fails the test.
+// with the sample documents they name made in the server's folder. The failures left are those
+// neither the card printer nor PAPPL 1.3 can answer, each named with its cause; any other fails
+// the test, which then shows the server's errors and the end of its log.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,15 +14,15 @@
 namespace kt739::app::test {
 namespace {
 
-// A Print-Job with job-hold-until answers a held job with no job-state-reasons: PAPPL 1.3 gives
-// none for a held job, and its event callback, the only hook at job creation, runs with the
-// job locked, so that the application cannot add one.
-constexpr const char* held_job = "Print-Job with job-hold-until";
-// identify-actions, overrides-supported, printer-supply and others that PWG 5100.14 asks of a
-// printer with a panel, supplies and page overrides, none of which the card printer has or
-// PAPPL 1.3 implements.
+// PWG 5100.14 asks of every printer identify-actions other than none, overrides-supported with
+// document-number and pages, and printer-supply with its descriptions: the card printer has no
+// display, light or sound to identify itself by and reports no supply levels, and PAPPL 1.3 has
+// no page overrides.
 constexpr const char* everywhere_attributes =
     "PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes";
+
+// What the ipptool run takes at most, the sanitizer build's included.
+constexpr int ipptool_seconds = 150;
 
 struct suite_case {
     const char* file;
@@ -50,6 +51,15 @@ std::set<std::string> failures(const std::string& report) {
     return names;
 }
 
+// The last lines of the text.
+std::string tail(const std::string& text, std::size_t lines) {
+    std::size_t start = text.size();
+    for (std::size_t seen = 0; start > 0 && seen <= lines; --start) {
+        seen += text[start - 1] == '\n';
+    }
+    return text.substr(start);
+}
+
 std::string output_of(const std::string& command) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
@@ -66,11 +76,6 @@ std::string output_of(const std::string& command) {
 class conformance_test : public testing::TestWithParam<suite_case> {};
 
 TEST_P(conformance_test, fails_only_where_pappl_cannot_answer) {
-#if defined(__SANITIZE_ADDRESS__)
-    // The held job these files release is opened by PAPPL 1.3.1 with no document name: libc's
-    // fopen refuses the null name and the job aborts, the sanitizer's own fopen faults on it.
-    GTEST_SKIP() << "PAPPL opens a released held job's document with a null name";
-#endif
     const suite_case& c = GetParam();
     app_server server;
     const std::filesystem::path device = server.folder() / "device";
@@ -88,17 +93,21 @@ TEST_P(conformance_test, fails_only_where_pappl_cannot_answer) {
               0);
     // The tests ask for a printer-up-time above zero seconds.
     std::this_thread::sleep_for(1100ms);
-    const std::string report =
-        output_of("cd '" + work.string() + "' && timeout 300 ipptool -f color.jpg -t -I -T 30 " +
-                  server.printer_uri("card") + " " + c.file + " 2>&1");
-    EXPECT_EQ(failures(report), c.expected_failures) << report;
-    EXPECT_TRUE(accepts_connections(server.port())) << server.log();
+    const std::string report = output_of(
+        "cd '" + work.string() + "' && timeout " + std::to_string(ipptool_seconds) +
+        " ipptool -f color.jpg -t -I -T 30 " + server.printer_uri("card") + " " + c.file + " 2>&1");
+    const auto server_state = [&] {
+        return "the server's errors:\n" + tools::read_file_text(server.folder() / "server.out") +
+               "\nthe end of its log:\n" + tail(server.log(), 150);
+    };
+    EXPECT_EQ(failures(report), c.expected_failures) << report << server_state();
+    EXPECT_TRUE(accepts_connections(server.port())) << server_state();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     app, conformance_test,
-    testing::Values(suite_case{"ipp-1.1.test", {held_job}}, suite_case{"ipp-2.0.test", {held_job}},
-                    suite_case{"ipp-everywhere.test", {held_job, everywhere_attributes}}),
+    testing::Values(suite_case{"ipp-1.1.test", {}}, suite_case{"ipp-2.0.test", {}},
+                    suite_case{"ipp-everywhere.test", {everywhere_attributes}}),
     [](const testing::TestParamInfo<suite_case>& info) {
         std::string name = info.param.file;
         name = name.substr(0, name.find(".test"));

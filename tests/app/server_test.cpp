@@ -281,14 +281,13 @@ TEST_F(server_test, a_device_that_fails_to_write_aborts_the_job_and_marks_the_pr
     EXPECT_NE(std::find(reasons.begin(), reasons.end(), "other"), reasons.end());
 }
 
-TEST_F(server_test, a_job_in_a_format_without_a_filter_aborts_and_the_server_stays_up) {
+TEST_F(server_test, a_job_in_a_format_it_cannot_print_is_refused_and_the_server_stays_up) {
     const std::string printer = add_printer("card");
     const std::filesystem::path pdf = server.folder() / "card.pdf";
     std::ofstream(pdf) << "%PDF-1.4\n%%EOF\n";
-    const int id = server.print(printer, pdf, "application/pdf");
-    if (id > 0) {
-        EXPECT_EQ(server.wait_for_job(printer, id).state, IPP_JSTATE_ABORTED);
-    }
+    ipp_status_t status = IPP_STATUS_OK;
+    EXPECT_EQ(server.print(printer, pdf, "application/pdf", {}, &status), 0);
+    EXPECT_EQ(status, IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED);
     const std::filesystem::path png = server.folder() / "card.png";
     tools::test::write_png(png, portrait_width, portrait_height, false,
                            page_with_box(portrait_width, portrait_height));

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "engine_test_support.h"
+#include "blit_test_support.h"
 
 namespace kt739::engine::test {
 namespace {
@@ -164,17 +164,6 @@ TEST_F(PaletteTest, NearestEntryBySquaredDistanceFirstWinsTies) {
               std::nullopt);
 }
 
-// The nearest entry by a plain search of the entries, as the palette must answer.
-ULONG searched_nearest(const std::vector<ULONG>& entries, ULONG rgb) {
-    ULONG best = 0;
-    for (ULONG i = 1; i < entries.size(); ++i) {
-        if (colour_distance(entries[i], rgb) < colour_distance(entries[best], rgb)) {
-            best = i;
-        }
-    }
-    return best;
-}
-
 TEST_F(PaletteTest, RememberedNearestEntriesAnswerAsTheSearchEvenWhenDisplaced) {
     std::mt19937 random(739);
     std::vector<ULONG> entries(256);
@@ -191,7 +180,7 @@ TEST_F(PaletteTest, RememberedNearestEntriesAnswerAsTheSearchEvenWhenDisplaced) 
     }
     for (int pass = 0; pass < 2; ++pass) {
         for (const ULONG colour : colours) {
-            const ULONG expected = searched_nearest(entries, colour & 0x00FFFFFF);
+            const ULONG expected = reference_nearest(entries, colour & 0x00FFFFFF);
             ASSERT_EQ((pass == 0 ? pal : copy).index_of(colour), expected) << std::hex << colour;
         }
     }

@@ -17,6 +17,7 @@ using kt739::test::band_kind;
 using kt739::test::blit_hook;
 using kt739::test::blit_scene;
 using kt739::test::engine_call_log;
+using kt739::test::logged_blit_scene;
 using kt739::test::source_kind;
 namespace kernel = kt739::kernel;
 
@@ -127,11 +128,10 @@ const CopyBitsCase kCopyBitsCases[] = {
 TEST(DrvCopyBits, CopiesOrStretchesTheSourceCutToItsBitmap) {
     for (const CopyBitsCase& c : kCopyBitsCases) {
         SCOPED_TRACE(c.name);
-        blit_scene scene(c.band, c.ink_option, c.source);
+        logged_blit_scene logged(c.band, c.ink_option, c.source);
+        auto& [scene, log] = logged;
         RECTL dest = c.dest;
         POINTL point = c.source_point.value_or(POINTL{});
-        engine_call_log log;
-        scene.name_in(log);
         EXPECT_TRUE(
             call_blit_hook(scene, blit_hook::copy_bits,
                            {.dest = &dest, .source_point = c.source_point ? &point : nullptr}));

@@ -12,10 +12,9 @@ namespace {
 using kt739::test::band_kind;
 using kt739::test::blit_arguments;
 using kt739::test::blit_hook;
-using kt739::test::blit_scene;
 using kt739::test::engine_call;
-using kt739::test::engine_call_log;
 using kt739::test::engine_service;
+using kt739::test::logged_blit_scene;
 using kt739::test::source_kind;
 using ::testing::PrintToString;
 
@@ -75,12 +74,11 @@ const StretchModeCase kStretchModeCases[] = {
 TEST(StretchHooks, ChooseTheStretchModeByInkOptionBandAndSource) {
     for (const StretchModeCase& c : kStretchModeCases) {
         SCOPED_TRACE(c.name);
-        blit_scene scene(c.band, c.ink_option, c.source);
+        logged_blit_scene logged(c.band, c.ink_option, c.source);
+        auto& [scene, log] = logged;
         RECTL dest = {10, 20, 60, 45};
         RECTL from = {0, 0, 50, 25};
         POINTL origin = {3, 400};
-        engine_call_log log;
-        scene.name_in(log);
         EXPECT_TRUE(call_blit_hook(
             scene, c.hook,
             {.dest = &dest, .source_rect = &from, .origin = &origin, .mode = c.caller_mode}));
@@ -130,11 +128,10 @@ const PlgModeCase kPlgModeCases[] = {
 TEST(DrvPlgBlt, HalftonesUnlessInkOneKeepsTheCallersMode) {
     for (const PlgModeCase& c : kPlgModeCases) {
         SCOPED_TRACE(c.name);
-        blit_scene scene(c.band, c.ink_option, c.source);
+        logged_blit_scene logged(c.band, c.ink_option, c.source);
+        auto& [scene, log] = logged;
         RECTL from = {0, 0, 40, 20};
         POINTL origin = {4, 400};
-        engine_call_log log;
-        scene.name_in(log);
         EXPECT_TRUE(
             call_blit_hook(scene, blit_hook::plg_blt,
                            {.source_rect = &from, .origin = &origin, .mode = c.caller_mode}));
@@ -184,7 +181,8 @@ const AdjustmentCase kAdjustmentCases[] = {
 TEST(BlitHooks, PassTheColourAdjustmentEachHookChooses) {
     for (const AdjustmentCase& c : kAdjustmentCases) {
         SCOPED_TRACE(c.name);
-        blit_scene scene(c.band, c.ink_option, c.source);
+        logged_blit_scene logged(c.band, c.ink_option, c.source);
+        auto& [scene, log] = logged;
         RECTL dest = {10, 20, 42, 36};
         RECTL from = {0, 0, 16, 8};
         POINTL source_point = {16, 0};
@@ -193,8 +191,6 @@ TEST(BlitHooks, PassTheColourAdjustmentEachHookChooses) {
             c.engine_gets == adjustment::callers  ? &scene.caller_adjustment
             : c.engine_gets == adjustment::device ? &scene.page.pdev->DeviceColorAdjustment
                                                   : nullptr;
-        engine_call_log log;
-        scene.name_in(log);
         EXPECT_TRUE(call_blit_hook(scene, c.hook,
                                    {.pca = c.caller_passes_one ? &scene.caller_adjustment : nullptr,
                                     .dest = &dest,

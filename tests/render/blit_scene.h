@@ -158,4 +158,15 @@ inline BOOL call_blit_hook(blit_scene& scene, blit_hook hook, const blit_argumen
     return FALSE;
 }
 
+// A scene whose objects are named in a log that records the engine calls made after it.
+struct logged_blit_scene {
+    logged_blit_scene(band_kind band, DWORD ink_option, source_kind kind, DWORD mono_option = 1)
+        : scene(band, ink_option, kind, mono_option) {
+        scene.name_in(log);
+    }
+
+    blit_scene scene;
+    engine_call_log log;
+};
+
 } // namespace kt739::test

@@ -1,5 +1,6 @@
-// The sinks on POSIX systems: a file's mode, a device node, a descriptor's short and failed
-// writes.
+// The sinks on POSIX systems: a file's mode, a device node, standard output, a descriptor's short
+// and failed writes.
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,12 @@
 
 namespace kt739::spooler::test {
 namespace {
+
+// A sink on a descriptor the test made (a pipe), as the platform's sinks are on theirs.
+class pipe_sink final : public descriptor_sink {
+  public:
+    pipe_sink(int fd, bool owns) : descriptor_sink(fd, owns) {}
+};
 
 TEST_F(SinkTest, FileSinkCreatesTheFileWithMode0644) {
     const fs::path path = dir_ / "job.prn";
@@ -37,7 +44,7 @@ TEST_F(SinkTest, DescriptorSinkPassesOnShortAndFailedWrites) {
     const long capacity = ::fcntl(fds[1], F_GETPIPE_SZ);
     ASSERT_GT(capacity, 0);
     {
-        descriptor_sink out(fds[1], true);
+        pipe_sink out(fds[1], true);
         const std::vector<std::uint8_t> bytes(std::size_t(capacity) * 2, 0x33);
         const std::optional<std::size_t> first = out.write(bytes.data(), bytes.size());
         ASSERT_TRUE(first.has_value());
@@ -54,7 +61,7 @@ TEST_F(SinkTest, DescriptorSinkLeavesABorrowedDescriptorOpen) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     {
-        descriptor_sink out(fds[1], false);
+        pipe_sink out(fds[1], false);
         const std::uint8_t bytes[] = {1, 2, 3, 4};
         EXPECT_EQ(out.write(bytes, 4), std::optional<std::size_t>(4));
     }
@@ -64,6 +71,34 @@ TEST_F(SinkTest, DescriptorSinkLeavesABorrowedDescriptorOpen) {
     EXPECT_EQ(back[3], 4);
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+TEST_F(SinkTest, StandardOutputSinkWritesToStandardOutputAndLeavesItOpen) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(::dup2(fds[1], STDOUT_FILENO), STDOUT_FILENO);
+    ::close(fds[1]);
+    std::optional<std::size_t> written;
+    std::error_code closed;
+    {
+        standard_output_sink out;
+        const std::uint8_t bytes[] = {'a', '\n', 0x1A};
+        written = out.write(bytes, 3);
+        closed = out.close();
+    }
+    const int still_open = ::fcntl(STDOUT_FILENO, F_GETFD);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    EXPECT_EQ(written, std::optional<std::size_t>(3));
+    EXPECT_EQ(closed, std::error_code());
+    EXPECT_NE(still_open, -1);
+    std::uint8_t back[4] = {};
+    EXPECT_EQ(::read(fds[0], back, sizeof(back)), 3);
+    EXPECT_EQ(back[2], 0x1A);
+    ::close(fds[0]);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The sinks on every platform: a file truncated and written byte for byte, a missing folder, a
-// device never created.
+// device never created, an existing file written in place, a sink closed early.
 #include <cerrno>
 #include <system_error>
 
@@ -43,6 +43,29 @@ TEST_F(SinkTest, DeviceSinkNeverCreatesAFile) {
         EXPECT_EQ(error.code().value(), ENOENT);
     }
     EXPECT_FALSE(fs::exists(path));
+}
+
+// What the program's output files rely on: the file made before is written over in place.
+TEST_F(SinkTest, DeviceSinkWritesAnExistingFileWithoutTruncatingIt) {
+    const fs::path path = dir_ / "made-before";
+    std::ofstream(path, std::ios::binary) << "previous";
+    {
+        device_sink out(path.string());
+        const std::uint8_t bytes[] = {'A', 'B'};
+        EXPECT_EQ(out.write(bytes, 2), std::optional<std::size_t>(2));
+    }
+    EXPECT_EQ(Read(path), (std::vector<std::uint8_t>{'A', 'B', 'e', 'v', 'i', 'o', 'u', 's'}));
+}
+
+TEST_F(SinkTest, ClosedSinkHasWrittenEverythingAndRefusesMore) {
+    const fs::path path = dir_ / "job.prn";
+    file_sink out(path.string());
+    const std::uint8_t bytes[] = {0x1B, 0x2A};
+    ASSERT_EQ(out.write(bytes, 2), std::optional<std::size_t>(2));
+    EXPECT_EQ(out.close(), std::error_code());
+    EXPECT_EQ(Read(path), (std::vector<std::uint8_t>{0x1B, 0x2A}));
+    EXPECT_EQ(out.write(bytes, 2), std::nullopt);
+    EXPECT_EQ(out.close(), std::error_code()); // a second close has nothing to do
 }
 
 } // namespace

@@ -7,20 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "engine/blit_test_support.h"
 #include "engine/palette.h"
 
 namespace kt739::engine {
 namespace {
-
-ULONG searched_nearest(const std::vector<ULONG>& entries, ULONG rgb) {
-    ULONG best = 0;
-    for (ULONG i = 1; i < entries.size(); ++i) {
-        if (colour_distance(entries[i], rgb) < colour_distance(entries[best], rgb)) {
-            best = i;
-        }
-    }
-    return best;
-}
 
 TEST(SharedPalette, ThreadsAskingAtOnceGetTheSearchesAnswers) {
     std::mt19937 random(17);
@@ -42,7 +33,7 @@ TEST(SharedPalette, ThreadsAskingAtOnceGetTheSearchesAnswers) {
             // Each thread walks the colours from its own starting place, twice.
             for (std::size_t i = 0; i < 2 * colours.size(); ++i) {
                 const ULONG colour = colours[(i + t * 997) % colours.size()];
-                if (pal.index_of(colour) != searched_nearest(entries, colour)) {
+                if (pal.index_of(colour) != test::reference_nearest(entries, colour)) {
                     ++wrong[t];
                 }
             }

@@ -1,5 +1,7 @@
 // The examples and the built-in sample printed through the real driver and checked through the
 // decoder's page view; a layout's stream against the same calls made directly through the front.
+#include <hb.h>
+
 #include <cmath>
 #include <set>
 
@@ -7,7 +9,7 @@
 #include "commands/demo_command.h"
 #include "gdi/bitmap.h"
 #include "gdi/device_context.h"
-#include "gdi/text_measure.h"
+#include "merge/data_merge.h"
 #include "tools_test_support.h"
 
 namespace kt739::tools::test {
@@ -81,6 +83,30 @@ TEST(Examples, StaffCardsCodesReadBackInEveryColorMode) {
     }
 }
 
+TEST(Examples, VisitorMergePrintsEachRowWithItsPhotoAndCodes) {
+    scratch_folder folder;
+    const std::vector<card> cards =
+        merge_files(examples / "visitors.json", examples / "visitors.csv", std::nullopt);
+    ASSERT_EQ(cards.size(), 3u);
+    const std::vector<std::string> passes = {"V-0614-001", "V-0614-002", "V-0615-001"};
+    std::set<double> photos; // each row's photo, by its share of dots
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        SCOPED_TRACE(cards[i].where);
+        const std::vector<std::uint8_t> bytes = print_bytes({cards[i]}, {});
+        const std::vector<std::string> read = read_back(folder, bytes);
+        EXPECT_EQ(std::set<std::string>(read.begin(), read.end()),
+                  (std::set<std::string>{"QR-Code:https://visit.example.org/" + passes[i],
+                                         "CODE-128:" + passes[i]}));
+        const auto page = page_view(bytes, printer::orientation::portrait);
+        // The photo keeps its tones: neither blank nor solid.
+        const double photo = density_mm(page, 4.5, 16.5, 23.5, 40.5);
+        EXPECT_GT(photo, 0.15);
+        EXPECT_LT(photo, 0.85);
+        photos.insert(photo);
+    }
+    EXPECT_EQ(photos.size(), 3u);
+}
+
 TEST(Examples, PhotoCardFillsTheWholeCard) {
     const auto page = page_view(print_example("photo-card.json"), printer::orientation::portrait);
     // The dark jacket at the bottom on both sides of the collar, the light backdrop over the
@@ -104,6 +130,17 @@ TEST(Examples, BadgeIsPrintedTwice) {
     EXPECT_GT(density_mm(page, 12, 24, 42, 30), 0.3);
     // "Speaker" is white on its black background.
     EXPECT_GT(density_mm(page, 18, 42.5, 36, 46), 0.5);
+}
+
+TEST(Examples, EventBadgeTextFitsItsBoxes) {
+    const auto page = page_view(print_example("event-badge.json"), printer::orientation::portrait);
+    // The event's name runs up the black strip in white; the shrunk and wrapped name and the
+    // wrapped title stay inside their width; the turned label is white on its black box.
+    EXPECT_GT(density_mm(page, 0, 5, 9, 80), 0.6);
+    EXPECT_LT(density_mm(page, 0, 5, 9, 80), 0.95);
+    EXPECT_GT(density_mm(page, 12, 6, 51, 18), 0.1);
+    EXPECT_EQ(density_mm(page, 51.5, 0, 54, 60), 0.0);
+    EXPECT_GT(density_mm(page, 26, 63, 36, 66), 0.35);
 }
 
 TEST(Examples, PrinterFileSettingsAreUsed) {
@@ -160,10 +197,33 @@ void draw_directly(gdi::device_context& dc, const gdi::bitmap& photo) {
     const GRADIENT_RECT mesh[] = {{0, 1}};
     dc.gradient_fill(corners, mesh, gdi::gradient_direction::horizontal);
     dc.stretch_blt(RECTL{60, 700, 260, 800}, photo.whole());
-    // The element's y is the top of the line; text_out takes the baseline.
+    // The element's y is the top of the line; glyph output takes the baseline, and the glyphs
+    // stand where HarfBuzz puts them, each origin rounded to the nearest dot.
     const gdi::font_spec font{"DejaVu Sans", 10};
-    const LONG ascent = measure_text("Hello", font, 305).ascent;
-    dc.text_out(60, 900 + ascent, std::string_view("Hello"), font, 0x000000);
+    const gdi::font_info face = dc.describe_font(font);
+    hb_blob_t* blob = hb_blob_create_from_file(face.file.c_str());
+    hb_face_t* shaping_face = hb_face_create(blob, unsigned(face.face_index));
+    hb_font_t* shaping_font = hb_font_create(shaping_face);
+    hb_font_set_scale(shaping_font, int(face.pixel_size) * 64, int(face.pixel_size) * 64);
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf8(buffer, "Hello", -1, 0, -1);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(shaping_font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* glyphs = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    std::vector<engine::glyph_step> steps;
+    double pen = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        const LONG here = std::lround(60 + pen);
+        pen += positions[i].x_advance / 64.0;
+        steps.push_back({glyphs[i].codepoint, LONG(std::lround(60 + pen)) - here, 0});
+    }
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(shaping_font);
+    hb_face_destroy(shaping_face);
+    hb_blob_destroy(blob);
+    dc.glyph_out(60, 900 + face.ascent, steps, font, 0x000000);
 }
 
 TEST(Job, TheProgramAddsNothingToTheFrontsCalls) {

@@ -199,6 +199,29 @@ INSTANTIATE_TEST_SUITE_P(
         bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"text\", \"text\": \"a\", "
                    "\"size\": 0}]}]}",
                    "card.json: card 1, element 1 (text): \"size\" must be above zero"},
+        bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"text\", \"text\": \"a\", "
+                   "\"fit\": \"shrink\"}]}]}",
+                   "card.json: card 1, element 1 (text): \"fit\" needs a \"width\" to fit within"},
+        bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"text\", \"text\": \"a\", "
+                   "\"width\": 10, \"fit\": \"squeeze\"}]}]}",
+                   "card.json: card 1, element 1 (text): \"fit\" must be one of shrink, wrap, "
+                   "not \"squeeze\""},
+        bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"text\", \"text\": \"a\", "
+                   "\"width\": 10, \"min_size\": 6}]}]}",
+                   "card.json: card 1, element 1 (text): \"min_size\" is for \"fit\": "
+                   "\"shrink\""},
+        bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"text\", \"text\": \"a\", "
+                   "\"width\": 10, \"fit\": \"shrink\", \"size\": 8, \"min_size\": 9}]}]}",
+                   "card.json: card 1, element 1 (text): \"min_size\" must be at most the size, "
+                   "8pt, not 9pt"},
+        bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"text\", \"text\": \"a\", "
+                   "\"line_spacing\": 0}]}]}",
+                   "card.json: card 1, element 1 (text): \"line_spacing\" must be above 0 and at "
+                   "most 10 (ems), not 0"},
+        bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"text\", \"text\": \"a\", "
+                   "\"rotate\": \"left\"}]}]}",
+                   "card.json: card 1, element 1 (text): \"rotate\" must be a number, not a "
+                   "string"},
         bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"text\", \"text\": 5}]}]}",
                    "card.json: card 1, element 1 (text): \"text\" must be a string, not a "
                    "number"},

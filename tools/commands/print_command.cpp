@@ -11,14 +11,15 @@
 #include <iostream>
 #include <memory>
 #include <system_error>
-#include <unistd.h>
 
 #include "base/command_error.h"
 #include "base/text.h"
 #include "files/file_read.h"
 #include "files/output_file.h"
+#include "files/system_files.h"
 #include "images/image_file.h"
 #include "layout/layout_reader.h"
+#include "merge/data_merge.h"
 #include "printing/driver_path.h"
 #include "printing/print_job.h"
 
@@ -76,9 +77,29 @@ std::vector<std::filesystem::path> job_inputs(const std::vector<std::string>& gi
 // Where the job's bytes go, for the life of the command.
 struct job_output {
     std::unique_ptr<output_file> file;
-    std::shared_ptr<spooler::sink> sink;
+    std::shared_ptr<spooler::descriptor_sink> sink;
     std::string name;
 };
+
+// The sink on the output file's path, which the file made (the temporary file) or names.
+std::shared_ptr<spooler::descriptor_sink> sink_for(const output_file& file) {
+    try {
+        return std::make_shared<spooler::device_sink>(file.written_path().string());
+    } catch (const std::system_error& error) {
+        throw output_error(file.target().string() + ": cannot write it: " + error.code().message());
+    }
+}
+
+// Closes the sink, so that all it took is written (or the failure known), then moves the file
+// into place.
+void finish(spooler::descriptor_sink& sink, output_file* file, const std::string& name) {
+    if (const std::error_code error = sink.close()) {
+        throw output_error(name + ": cannot write it: " + error.message());
+    }
+    if (file != nullptr) {
+        file->commit();
+    }
+}
 
 job_output open_output(const print_command& command, std::span<const card> cards) {
     job_output out;
@@ -92,10 +113,10 @@ job_output open_output(const print_command& command, std::span<const card> cards
         return out;
     }
     if (command.output == "-") {
-        if (isatty(STDOUT_FILENO)) {
+        if (system::standard_output_is_terminal()) {
             throw usage_error("-o -: standard output is a terminal; redirect it to a file");
         }
-        out.sink = std::make_shared<spooler::descriptor_sink>(STDOUT_FILENO, false);
+        out.sink = std::make_shared<spooler::standard_output_sink>();
         out.name = "standard output";
         return out;
     }
@@ -103,9 +124,13 @@ job_output open_output(const print_command& command, std::span<const card> cards
     if (target.empty()) {
         target = std::filesystem::path(command.inputs.front()).filename().replace_extension(".prn");
     }
-    refuse_input_as_output(target, job_inputs(command.inputs, cards, command.settings, {}));
+    std::vector<std::string> given = command.inputs;
+    if (command.data) {
+        given.push_back(*command.data);
+    }
+    refuse_input_as_output(target, job_inputs(given, cards, command.settings, {}));
     out.file = std::make_unique<output_file>(target);
-    out.sink = std::make_shared<spooler::descriptor_sink>(out.file->descriptor(), false);
+    out.sink = sink_for(*out.file);
     out.name = target.string();
     return out;
 }
@@ -133,6 +158,14 @@ void add_print_command(CLI::App& app, print_command& command) {
                     "How images that name no method become dots: diffusion (the default), "
                     "ordered, threshold, or printer (the driver's halftoning)")
         ->transform(CLI::CheckedTransformer(dither_methods(), CLI::ignore_case).description(""));
+    CLI::Option* data = sub->add_option(
+        "--data", command.data,
+        "Merge data (CSV with a header row): the layout is printed once per row, each "
+        "{{column}} in its strings replaced by the row's field");
+    sub->add_option("--rows", command.rows,
+                    "The data rows to print, counted from 1 below the header: 2-10, 5, 3- (to "
+                    "the last) or a list, 1,4-6 (default: all)")
+        ->needs(data);
     sub->add_option("--driver", command.driver, "The driver library to load");
 }
 
@@ -150,6 +183,26 @@ std::vector<card> load_inputs(const std::vector<std::string>& inputs) {
         }
     }
     return cards;
+}
+
+std::vector<card> load_cards(const print_command& command) {
+    if (!command.data) {
+        return load_inputs(command.inputs);
+    }
+    if (command.data->empty()) {
+        throw usage_error("--data needs the name of a CSV file");
+    }
+    if (command.inputs.size() != 1) {
+        throw usage_error("--data fills one layout from the data; give one layout file, not " +
+                          std::to_string(command.inputs.size()) + " inputs");
+    }
+    const std::filesystem::path layout = command.inputs.front();
+    if (sniff_path(layout) != file_kind::other) {
+        throw usage_error(layout.string() +
+                          ": an image, not a layout; --data fills a layout's {{column}} "
+                          "placeholders");
+    }
+    return merge_files(layout, *command.data, command.rows);
 }
 
 std::uint64_t print_job_to(std::span<const card> cards, const settings_options& settings,
@@ -179,21 +232,22 @@ std::uint64_t print_to_file(std::span<const card> cards, const settings_options&
                             const image_loader& images) {
     refuse_input_as_output(target, job_inputs({}, cards, settings, images));
     output_file file(target);
-    const std::uint64_t bytes = print_job_to(
-        cards, settings, driver_path, target.filename().string(), images,
-        std::make_shared<spooler::descriptor_sink>(file.descriptor(), false), target.string(), {});
-    file.commit();
+    const std::shared_ptr<spooler::descriptor_sink> sink = sink_for(file);
+    const std::uint64_t bytes =
+        print_job_to(cards, settings, driver_path, target.filename().string(), images, sink,
+                     target.string(), {});
+    finish(*sink, &file, target.string());
     return bytes;
 }
 
 void run_print(const print_command& command) {
     const auto start = std::chrono::steady_clock::now();
-    std::vector<card> cards = load_inputs(command.inputs);
+    std::vector<card> cards = load_cards(command);
     if (command.dither) {
         set_job_dither(cards, *command.dither);
     }
     job_output out = open_output(command, cards);
-    const bool show = cards.size() > 1 && isatty(STDERR_FILENO);
+    const bool show = cards.size() > 1 && system::standard_error_is_terminal();
     std::uint64_t bytes = 0;
     try {
         bytes = print_job_to(cards, command.settings, command.driver,
@@ -209,9 +263,7 @@ void run_print(const print_command& command) {
     if (show) {
         std::fputc('\n', stderr);
     }
-    if (out.file) {
-        out.file->commit();
-    }
+    finish(*out.sink, out.file.get(), out.name);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "kt739: printed %zu card%s, %llu bytes to %s in %.3f s\n", cards.size(),

@@ -28,6 +28,8 @@ struct print_command {
     settings_options settings;
     std::string driver;
     std::optional<dither_method> dither; // for the images that name no method of their own
+    std::optional<std::string> data;     // merge data (CSV): the one layout printed per row
+    std::optional<std::string> rows;     // the data rows to print, as --rows gives them
 };
 
 void add_print_command(CLI::App& app, print_command& command);
@@ -46,5 +48,7 @@ std::uint64_t print_to_file(std::span<const card> cards, const settings_options&
 
 // The cards of every input in order: a layout file gives its cards, an image one card.
 std::vector<card> load_inputs(const std::vector<std::string>& inputs);
+// The cards the command prints: its inputs', or with merge data its one layout's per row.
+std::vector<card> load_cards(const print_command& command);
 
 } // namespace kt739::tools

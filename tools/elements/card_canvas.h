@@ -10,6 +10,7 @@
 #include "gdi/device_context.h"
 #include "images/image_source.h"
 #include "layout/layout_box.h"
+#include "text/text_fonts.h"
 
 namespace kt739::tools {
 
@@ -58,6 +59,7 @@ struct card_canvas {
     card_space space;
     image_source& images;
     warnings_once& warnings;
+    text_fonts& fonts; // the job's
 };
 
 } // namespace kt739::tools

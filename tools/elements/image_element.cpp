@@ -157,7 +157,7 @@ std::array<gdi::page_point, 3> rotated_corners(const RECTL& target, double degre
 }
 
 void image_element::draw(card_canvas& canvas, const std::string& where) const {
-    const decoded_image pixels = [&] {
+    const std::shared_ptr<const decoded_image> decoded = [&] {
         try {
             return canvas.images.load(source);
         } catch (const command_error& error) {
@@ -168,6 +168,7 @@ void image_element::draw(card_canvas& canvas, const std::string& where) const {
             throw command_error(error.status(), where + ": " + error.what());
         }
     }();
+    const decoded_image& pixels = *decoded;
     const bool rotated = std::fmod(rotate, 360.0) != 0;
     if (pixels.has_alpha && (rotated || transparent)) {
         throw input_error(where + ": " + source.string() +

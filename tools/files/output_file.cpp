@@ -2,23 +2,24 @@
 #include "files/output_file.h"
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 #include "base/command_error.h"
+#include "files/system_files.h"
 
 namespace kt739::tools {
 namespace {
 
-// As many links as the system follows before it gives up with ELOOP.
+// As many links as the system follows before it gives up.
 constexpr int max_links = 40;
 
+command_error cannot_write(const std::filesystem::path& target, const std::error_code& error) {
+    return output_error(target.string() + ": cannot write it: " + error.message());
+}
+
 command_error cannot_write(const std::filesystem::path& target, int error) {
-    return output_error(target.string() + ": cannot write it: " + std::strerror(error));
+    return cannot_write(target, std::error_code(error, std::generic_category()));
 }
 
 // The path with the links that make up its last part followed, so that renaming over it
@@ -33,13 +34,15 @@ std::filesystem::path followed_links(const std::filesystem::path& target) {
         }
         path = link.is_absolute() ? link : path.parent_path() / link;
     }
-    throw cannot_write(target, ELOOP);
+    throw cannot_write(target, std::make_error_code(std::errc::too_many_symbolic_link_levels));
 }
 
 bool written_directly(const std::filesystem::path& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 &&
-           (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode));
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+    return type == std::filesystem::file_type::fifo ||
+           type == std::filesystem::file_type::character ||
+           type == std::filesystem::file_type::block;
 }
 
 } // namespace
@@ -47,7 +50,7 @@ bool written_directly(const std::filesystem::path& path) {
 output_file::output_file(std::filesystem::path target) : target_(std::move(target)) {
     // The system follows the links itself here, also those of /dev/stdout and /proc.
     if (written_directly(target_)) {
-        fd_ = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        fd_ = system::open_existing_for_writing(target_);
         if (fd_ < 0) {
             throw cannot_write(target_, errno);
         }
@@ -57,18 +60,16 @@ output_file::output_file(std::filesystem::path target) : target_(std::move(targe
     try {
         temporary_ = std::make_unique<temporary_file>(destination_.parent_path());
     } catch (const std::system_error& error) {
-        throw cannot_write(target_, error.code().value());
+        throw cannot_write(target_, error.code());
     }
     fd_ = temporary_->descriptor();
     // A temporary file is private; an output file gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd_, 0666 & ~mask);
+    system::give_new_file_permissions(fd_);
 }
 
 output_file::~output_file() {
     if (owns_ && fd_ >= 0) {
-        close(fd_);
+        system::close_file(fd_);
     }
 }
 
@@ -81,8 +82,8 @@ void output_file::commit() {
     if (owns_ && fd_ >= 0) {
         const int fd = fd_;
         fd_ = -1;
-        if (close(fd) != 0) {
-            throw cannot_write(target_, errno);
+        if (const int error = system::close_file(fd)) {
+            throw cannot_write(target_, error);
         }
     }
     if (!temporary_) {
@@ -91,19 +92,18 @@ void output_file::commit() {
     try {
         temporary_->move_to(destination_);
     } catch (const std::system_error& error) {
-        throw cannot_write(target_, error.code().value());
+        throw cannot_write(target_, error.code());
     }
 }
 
 void refuse_input_as_output(const std::filesystem::path& output,
                             const std::vector<std::filesystem::path>& inputs) {
-    struct stat out {};
-    if (stat(output.c_str(), &out) != 0) {
+    std::error_code error;
+    if (!std::filesystem::exists(output, error)) {
         return;
     }
     for (const std::filesystem::path& input : inputs) {
-        struct stat in {};
-        if (stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+        if (std::filesystem::equivalent(input, output, error) && !error) {
             throw input_error(output.string() +
                               (input == output
                                    ? ": is an input of the job"

@@ -26,6 +26,10 @@ class output_file {
     // Hands the descriptor to someone who closes it.
     int release_descriptor();
     const std::filesystem::path& target() const { return target_; }
+    // Where the bytes go until commit(): the temporary file, or the target written directly.
+    const std::filesystem::path& written_path() const {
+        return temporary_ ? temporary_->path() : target_;
+    }
 
     // Closes the file (when still owned) and renames it to the target; output_error on failure.
     void commit();

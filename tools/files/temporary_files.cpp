@@ -1,42 +1,35 @@
-// The registry of temporary files and the signal handlers that empty it.
+// The registry of temporary files, which the platform's signal handlers empty.
 #include "files/temporary_files.h"
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <initializer_list>
 #include <memory>
 #include <new>
-#include <pthread.h>
-#include <stdlib.h>
+#include <string>
 #include <system_error>
-#include <unistd.h>
+
+#include "files/system_files.h"
 
 namespace kt739::tools {
 
 // A registered path. Entries are never freed, only emptied and reused, so a handler walking the
 // list on one thread never meets freed memory while another thread registers or forgets a path.
 struct temporary_entry {
-    std::atomic<char*> path{nullptr};
+    std::atomic<system::native_char*> path{nullptr};
     temporary_entry* next = nullptr;
 };
 
 namespace {
-
-constexpr std::initializer_list<int> fatal_signals = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<temporary_entry*> entries{nullptr};
 // Removals of every registered file under way; a forgotten path's string waits for them.
 std::atomic<int> removals{0};
 
 // Takes ownership of the path's string; nothing when there is no memory for a new entry.
-temporary_entry* remember(char* path) noexcept {
+temporary_entry* remember(system::native_char* path) noexcept {
     for (temporary_entry* entry = entries.load(); entry != nullptr; entry = entry->next) {
-        char* empty = nullptr;
+        system::native_char* empty = nullptr;
         if (entry->path.compare_exchange_strong(empty, path)) {
             return entry;
         }
@@ -53,7 +46,7 @@ temporary_entry* remember(char* path) noexcept {
 }
 
 void forget(temporary_entry* entry) noexcept {
-    char* path = entry->path.exchange(nullptr);
+    system::native_char* path = entry->path.exchange(nullptr);
     // A handler on another thread may still be reading the string; the program dies after it.
     while (removals.load() != 0) {
     }
@@ -63,8 +56,8 @@ void forget(temporary_entry* entry) noexcept {
 // Only async-signal-safe calls: it runs in the signal handlers.
 void remove_registered() {
     for (temporary_entry* entry = entries.load(); entry != nullptr; entry = entry->next) {
-        if (const char* path = entry->path.load()) {
-            unlink(path);
+        if (const system::native_char* path = entry->path.load()) {
+            system::remove_file(path);
         }
     }
 }
@@ -75,64 +68,39 @@ void remove_at_exit() {
     removals.fetch_sub(1);
 }
 
-// Removes the files, then dies by the signal the usual way: the signal is blocked while its
-// handler runs, so the one raised here ends the program as soon as the handler returns.
-void remove_and_die(int signal) {
+// The program ends right after: the count of removals stays up, so no string goes meanwhile.
+void remove_before_dying() {
     removals.fetch_add(1);
     remove_registered();
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigaction(signal, &action, nullptr);
-    raise(signal);
-}
-
-sigset_t fatal_signal_set() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : fatal_signals) {
-        sigaddset(&set, signal);
-    }
-    return set;
 }
 
 } // namespace
 
 void install_temporary_file_cleanup() {
-    for (const int signal : fatal_signals) {
-        struct sigaction current {};
-        sigaction(signal, nullptr, &current);
-        // A program started with a signal ignored (nohup, a background job) leaves it ignored.
-        if (current.sa_handler == SIG_IGN) {
-            continue;
-        }
-        struct sigaction action {};
-        action.sa_handler = remove_and_die;
-        action.sa_mask = fatal_signal_set();
-        sigaction(signal, &action, nullptr);
-    }
+    system::on_fatal_signals(remove_before_dying);
     std::atexit(remove_at_exit);
 }
 
 temporary_file::temporary_file(const std::filesystem::path& folder) {
-    const std::string pattern = (folder / ".kt739-XXXXXX").string();
-    std::unique_ptr<char[]> name(new char[pattern.size() + 1]);
-    std::memcpy(name.get(), pattern.c_str(), pattern.size() + 1);
+    const std::filesystem::path::string_type pattern = (folder / ".kt739-XXXXXX").native();
+    std::unique_ptr<system::native_char[]> name(new system::native_char[pattern.size() + 1]);
+    pattern.copy(name.get(), pattern.size());
+    name[pattern.size()] = 0;
+    int error = 0;
     // No signal may come between making the file and registering its name.
-    const sigset_t blocked = fatal_signal_set();
-    sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-    fd_ = mkostemp(name.get(), O_CLOEXEC);
-    int error = errno;
-    if (fd_ >= 0) {
-        entry_ = remember(name.get());
-        if (entry_ == nullptr) {
-            unlink(name.get());
-            close(fd_);
-            fd_ = -1;
-            error = ENOMEM;
+    system::with_fatal_signals_held([&] {
+        fd_ = system::make_unique_file(name.get());
+        error = errno;
+        if (fd_ >= 0) {
+            entry_ = remember(name.get());
+            if (entry_ == nullptr) {
+                system::remove_file(name.get());
+                system::close_file(fd_);
+                fd_ = -1;
+                error = ENOMEM;
+            }
         }
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    });
     if (fd_ < 0) {
         throw std::system_error(error, std::generic_category());
     }
@@ -142,14 +110,14 @@ temporary_file::temporary_file(const std::filesystem::path& folder) {
 
 temporary_file::~temporary_file() {
     if (entry_ != nullptr) {
-        unlink(path_.c_str());
+        system::remove_file(path_.c_str());
         forget(entry_);
     }
 }
 
 void temporary_file::move_to(const std::filesystem::path& target) {
-    if (std::rename(path_.c_str(), target.c_str()) != 0) {
-        throw std::system_error(errno, std::generic_category());
+    if (const std::error_code error = system::replace_file(path_, target)) {
+        throw std::system_error(error);
     }
     forget(entry_);
     entry_ = nullptr;

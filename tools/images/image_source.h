@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <span>
 
 #include "files/embedded_files.h"
@@ -13,8 +14,9 @@ namespace kt739::tools {
 class image_source {
   public:
     virtual ~image_source() = default;
-    // input_error naming the file when it cannot be read or decoded.
-    virtual decoded_image load(const std::filesystem::path& path) = 0;
+    // input_error naming the file when it cannot be read or decoded. The image may be shared
+    // with other cards of the job.
+    virtual std::shared_ptr<const decoded_image> load(const std::filesystem::path& path) = 0;
 };
 
 // Images read from files, or from files compiled into the program.

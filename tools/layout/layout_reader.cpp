@@ -53,7 +53,11 @@ element read_element(const nlohmann::json& value, const std::string& where,
 
 layout parse_layout(std::string_view text, const std::string& name,
                     const std::filesystem::path& folder) {
-    const nlohmann::json value = parse_json(text, name, "a layout");
+    return read_layout(parse_json(text, name, "a layout"), name, folder);
+}
+
+layout read_layout(const nlohmann::json& value, const std::string& name,
+                   const std::filesystem::path& folder) {
     const json_object file(value, name, {"cards", "orientation"});
     const std::optional<card_orientation> orientation = read_orientation(file);
     const nlohmann::json* cards = file.find("cards");
@@ -87,7 +91,7 @@ layout parse_layout(std::string_view text, const std::string& name,
     return result;
 }
 
-layout read_layout_file(const std::filesystem::path& path) {
+nlohmann::json read_layout_json(const std::filesystem::path& path) {
     std::error_code error;
     const std::uintmax_t bytes = std::filesystem::file_size(path, error);
     if (!error && bytes > max_layout_bytes) {
@@ -95,7 +99,11 @@ layout read_layout_file(const std::filesystem::path& path) {
                           " bytes, above the limit of " + std::to_string(max_layout_bytes) +
                           " bytes");
     }
-    return parse_layout(read_file_text(path), path.string(), path.parent_path());
+    return parse_json(read_file_text(path), path.string(), "a layout");
+}
+
+layout read_layout_file(const std::filesystem::path& path) {
+    return read_layout(read_layout_json(path), path.string(), path.parent_path());
 }
 
 card image_card(const std::filesystem::path& image) {

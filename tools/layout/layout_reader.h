@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <nlohmann/json_fwd.hpp>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,11 @@ namespace kt739::tools {
 layout read_layout_file(const std::filesystem::path& path);
 layout parse_layout(std::string_view text, const std::string& name,
                     const std::filesystem::path& folder);
+// The layout file's JSON, read and parsed but not yet checked as a layout.
+nlohmann::json read_layout_json(const std::filesystem::path& path);
+// A layout from its parsed JSON, checked as parse_layout does.
+layout read_layout(const nlohmann::json& value, const std::string& name,
+                   const std::filesystem::path& folder);
 
 // One card showing the image fitted to the whole card.
 card image_card(const std::filesystem::path& image);

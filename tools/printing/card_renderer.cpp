@@ -5,8 +5,10 @@
 
 namespace kt739::tools {
 
-card_renderer::card_renderer(gdi::device_context& dc, image_source& images, warning_sink warn)
-    : dc_(dc), images_(images), warnings_(std::move(warn)), space_(card_space::of(dc)) {}
+card_renderer::card_renderer(gdi::device_context& dc, image_source& images, text_fonts& fonts,
+                             warning_sink warn)
+    : dc_(dc), images_(images), fonts_(fonts), warnings_(std::move(warn)),
+      space_(card_space::of(dc)) {}
 
 void card_renderer::draw(const card& card) {
     space_ = card_space::of(dc_);
@@ -16,7 +18,7 @@ void card_renderer::draw(const card& card) {
 }
 
 void card_renderer::draw(const element& element) {
-    card_canvas canvas{dc_, space_, images_, warnings_};
+    card_canvas canvas{dc_, space_, images_, warnings_, fonts_};
     try {
         draw_element(element.kind, canvas, element.where);
     } catch (const command_error&) {

@@ -11,7 +11,8 @@ namespace kt739::tools {
 
 class card_renderer {
   public:
-    card_renderer(gdi::device_context& dc, image_source& images, warning_sink warn = {});
+    card_renderer(gdi::device_context& dc, image_source& images, text_fonts& fonts,
+                  warning_sink warn = {});
 
     // Draws every element of the card in order into the open page. input_error naming the
     // element for an image that cannot be read, output_error when the front refuses a call.
@@ -21,6 +22,7 @@ class card_renderer {
   private:
     gdi::device_context& dc_;
     image_source& images_;
+    text_fonts& fonts_;
     warnings_once warnings_;
     card_space space_;
 };

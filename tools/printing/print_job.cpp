@@ -47,7 +47,7 @@ class job {
                 dc_->start_doc(document);
             }
             dc_->start_page();
-            card_renderer(*dc_, ahead, warn_).draw(cards[i]);
+            card_renderer(*dc_, ahead, fonts_, warn_).draw(cards[i]);
             dc_->end_page();
         }
         dc_->end_doc();
@@ -100,6 +100,7 @@ class job {
     DWORD default_copies_ = 0;          // the count of the settings, for cards that ask for none
     bool copies_from_settings_ = false; // some card asks for no count of its own
     std::set<std::string> warned_;
+    text_fonts fonts_; // kept for the whole job, across cards and devices
 };
 
 } // namespace

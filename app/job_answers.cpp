@@ -1,0 +1,115 @@
+// A job's state and its documents' formats as PAPPL 1.3.1 answers them, mended. It writes the
+// job-state-reasons of a job only for reasons up to warnings-detected, so that a job held by
+// job-hold-until, whose one reason is job-hold-until-specified, is answered with none. It looks
+// for document-format-supported among the printer's own attributes, where it never is (it is
+// among the driver's), and so takes any format; and a true ipp-attribute-fidelity makes it take
+// every value it has just refused. A document the card printer cannot print is taken with
+// successful-ok and aborted later. These stand in front of the library's entry points, in the
+// program only.
+#include <dlfcn.h>
+#include <pappl/pappl.h>
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+template <class Function> Function* library_function(const char* name) {
+    return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+constexpr const char* hold_reason = "job-hold-until-specified";
+constexpr const char* octet_stream = "application/octet-stream";
+
+// What the raster callbacks are handed: PAPPL's image filters and its raster streams.
+constexpr std::string_view printable_formats[] = {"image/jpeg", "image/png", "image/pwg-raster",
+                                                  "image/urf"};
+
+bool printable(std::string_view format) {
+    for (std::string_view printable_format : printable_formats) {
+        if (format == printable_format) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool requested(cups_array_t* requested_attributes, const char* name) {
+    return requested_attributes == nullptr ||
+           cupsArrayFind(requested_attributes, const_cast<char*>(name)) != nullptr;
+}
+
+ipp_attribute_t* last_attribute(ipp_t* ipp) {
+    ipp_attribute_t* last = nullptr;
+    for (ipp_attribute_t* attr = ippFirstAttribute(ipp); attr != nullptr;
+         attr = ippNextAttribute(ipp)) {
+        last = attr;
+    }
+    return last;
+}
+
+// The format the document is: as PAPPL typed its first bytes, or as the request names it.
+const char* document_format(ipp_t* request) {
+    for (const char* name : {"document-format-detected", "document-format"}) {
+        if (const char* format =
+                ippGetString(ippFindAttribute(request, name, IPP_TAG_MIMETYPE), 0, nullptr)) {
+            return format;
+        }
+    }
+    return octet_stream;
+}
+
+} // namespace
+
+extern "C" {
+
+void _papplJobCopyStateNoLock(pappl_job_t* job, ipp_tag_t group, ipp_t* ipp,
+                              cups_array_t* requested_attributes) {
+    static auto* next = library_function<decltype(_papplJobCopyStateNoLock)>(__func__);
+    if (!(papplJobGetReasons(job) & PAPPL_JREASON_JOB_HOLD_UNTIL_SPECIFIED) ||
+        !requested(requested_attributes, "job-state-reasons")) {
+        next(job, group, ipp, requested_attributes);
+        return;
+    }
+    ipp_attribute_t* mark = last_attribute(ipp);
+    next(job, group, ipp, requested_attributes);
+    // job-state-reasons comes last when PAPPL writes it.
+    ipp_attribute_t* last = last_attribute(ipp);
+    if (last != mark && last != nullptr && ippGetName(last) != nullptr &&
+        std::strcmp(ippGetName(last), "job-state-reasons") == 0) {
+        ippSetString(ipp, &last, ippGetCount(last), hold_reason);
+    } else {
+        ippAddString(ipp, group, IPP_TAG_KEYWORD, "job-state-reasons", nullptr, hold_reason);
+    }
+}
+
+// The document attributes of Print-Job, Validate-Job, Create-Job and Send-Document.
+bool _papplJobValidateDocumentAttributes(pappl_client_t* client) {
+    static auto* next = library_function<decltype(_papplJobValidateDocumentAttributes)>(__func__);
+    ipp_t* request = papplClientGetRequest(client);
+    const bool valid = next(client);
+    if (ipp_attribute_t* fidelity =
+            ippFindAttribute(request, "ipp-attribute-fidelity", IPP_TAG_BOOLEAN);
+        fidelity != nullptr && ippGetBoolean(fidelity, 0)) {
+        ippDeleteAttribute(request, fidelity);
+    }
+    if (!valid) {
+        return false;
+    }
+    const char* format = document_format(request);
+    const ipp_op_t operation = ippGetOperation(request);
+    // Without the document its type is not known yet; with it, PAPPL has typed what it could.
+    const bool with_document = operation == IPP_OP_PRINT_JOB || operation == IPP_OP_SEND_DOCUMENT;
+    if (printable(format) || (!with_document && std::strcmp(format, octet_stream) == 0)) {
+        return true;
+    }
+    papplClientRespondIPP(client, IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED,
+                          "The card printer cannot print %s documents.", format);
+    if (ipp_attribute_t* named = ippFindAttribute(request, "document-format", IPP_TAG_MIMETYPE)) {
+        ipp_t* response = papplClientGetResponse(client);
+        ipp_attribute_t* unsupported = ippCopyAttribute(response, named, 0);
+        ippSetGroupTag(response, &unsupported, IPP_TAG_UNSUPPORTED_GROUP);
+    }
+    return false;
+}
+}
