@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # A burst of card jobs sent to the printer application back to back, none waiting for the one
 # before to print: every job must print, once, in the order sent, and the server must live
-# through it. Reports the time a job from the first sent to the last printed, and the server's
-# resident memory: idle, where it settles after a first round of jobs, its peak over the burst
-# and where it ends, with the peak's distance from the settled level. Run, not asserted; exits
-# non-zero when a job is lost, out of order or not completed.
+# through it. Reports the time a job takes alone (arrival to completion, from the server's log)
+# and in the burst (first sent to last printed), and the server's resident memory: idle, where
+# it settles after a first round of jobs, at most while a job prints alone, its peak over the
+# burst and in each tenth of it, and where it ends. Run, not asserted; exits non-zero when a job
+# is lost, out of order or not completed.
 #   bench/burst_bench.sh [BUILD_DIR] [JOBS]     default build/ and 1000 jobs
 # Needs ipptool (cups-ipp-utils) to send the jobs and python3 to make the card and a port.
 set -euo pipefail
@@ -12,7 +13,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
 jobs=${2:-1000}
-warmup=50
+first_round=50
+single=10
 app=$build/app/kt739-printer-app
 kt739=$build/tools/kt739
 work=$(mktemp -d)
@@ -71,9 +73,9 @@ device=$work/cards.prn
 rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$server_pid/status"; }
 ended_jobs() { grep -cE '\[Job [0-9]+\] (Completed|Aborted|Canceled)' "$log" || true; }
 wait_for_jobs() {
-    for _ in $(seq 6000); do
+    for _ in $(seq 30000); do
         (($(ended_jobs) >= $1)) && return 0
-        sleep 0.05
+        sleep 0.01
     done
     echo "burst_bench: only $(ended_jobs) of $1 jobs ended" >&2
     return 1
@@ -96,30 +98,60 @@ send() {
 }
 
 idle=$(rss_kib)
-send 1 "$warmup"
-wait_for_jobs "$warmup"
+send 1 "$first_round"
+wait_for_jobs "$first_round"
 sleep 1
 settled=$(rss_kib)
 
+# Samples the server's resident memory into the file until stopped.
+sample_memory() {
+    (while kill -0 "$server_pid" 2>/dev/null; do
+        rss_kib
+        sleep 0.02
+    done >"$1") &
+    sampler_pid=$!
+}
+stop_sampling() {
+    kill "$sampler_pid"
+    wait "$sampler_pid" 2>/dev/null || true
+    sampler_pid=
+}
+
+# Jobs one at a time, each waited for: the time from a job's arrival to its completion in the
+# server's log, and the memory one job needs.
+sample_memory "$work/rss-single"
+for n in $(seq $((first_round + 1)) $((first_round + single))); do
+    send "$n" "$n"
+    wait_for_jobs "$n"
+done
+stop_sampling
+single_peak=$(sort -n "$work/rss-single" | tail -1)
+single_ms=$(awk -v first=$((first_round + 1)) -v last=$((first_round + single)) '
+    function seconds(stamp) { split(substr(stamp, 13, 12), t, ":"); return t[1] * 3600 + t[2] * 60 + t[3] }
+    match($0, /\[Job [0-9]+\]/) {
+        id = substr($0, RSTART + 5, RLENGTH - 6) + 0
+        if (id >= first && id <= last) {
+            if (!(id in arrived)) arrived[id] = seconds($2)
+            if ($0 ~ /Completed/) { total += seconds($2) - arrived[id]; ++done }
+        }
+    }
+    END { printf "%.1f", done ? total * 1000 / done : 0 }' "$log")
+before=$((first_round + single))
+
 # The burst, its memory sampled as it goes.
-(while kill -0 "$server_pid" 2>/dev/null; do
-    rss_kib
-    sleep 0.05
-done >"$work/rss") &
-sampler_pid=$!
+sample_memory "$work/rss"
 start=$(date +%s.%N)
-send $((warmup + 1)) $((warmup + jobs))
+send $((before + 1)) $((before + jobs))
 sent=$(date +%s.%N)
-wait_for_jobs $((warmup + jobs))
+wait_for_jobs $((before + jobs))
 printed=$(date +%s.%N)
-kill "$sampler_pid"
-wait "$sampler_pid" 2>/dev/null || true
-sampler_pid=
+stop_sampling
 sleep 1
 ended=$(rss_kib)
 peak=$(sort -n "$work/rss" | tail -1)
 # The highest level in each tenth of the burst, in MiB: a leak shows as a rise from tenth to
-# tenth, one job's working memory as the distance from the settled level.
+# tenth; the queue of jobs sent and one job's working memory as the distance from the settled
+# level.
 tenths=$(awk '{ rss[NR] = $1 } END {
     for (t = 0; t < 10; ++t) {
         high = 0
@@ -129,7 +161,7 @@ tenths=$(awk '{ rss[NR] = $1 } END {
 
 # Every job printed, once each, in the order sent: the ids PAPPL gives in the order the jobs
 # came, started in rising order, all completed, and as many jobs on the device.
-total=$((warmup + jobs))
+total=$((before + jobs))
 started=$(grep -oE '\[Job [0-9]+\] Starting print job' "$log" | grep -oE '[0-9]+' || true)
 completed=$(grep -cE '\[Job [0-9]+\] Completed' "$log" || true)
 in_order=$(awk 'NR > 1 && $1 <= last {bad = 1} {last = $1} END {print bad ? "no" : "yes"}' \
@@ -138,6 +170,9 @@ on_device=$("$kt739" dump "$device" | grep -c 'start of job' || true)
 alive=yes
 kill -0 "$server_pid" 2>/dev/null || alive=no
 
+awk -v n="$single" -v t="$single_ms" -v p="$single_peak" 'BEGIN {
+    printf "%d jobs one at a time: %.1f ms from arrival to completion, resident memory at most %.1f MiB\n",
+        n, t, p / 1024 }'
 awk -v n="$jobs" -v a="$start" -v s="$sent" -v p="$printed" 'BEGIN {
     printf "%d jobs sent back to back: %.2f s to send, %.2f s to print, %.2f ms a job\n",
         n, s - a, p - a, (p - a) * 1000 / n }'
