@@ -97,6 +97,20 @@ void add_device_schemes() {
     _papplDeviceAddUSBScheme();
 }
 
+void device_begin_job(pappl_device_t* device) {
+    if (devices::device_state* state = devices::state_of(device); state && state->connection) {
+        devices::socket_begin_job(device, *state);
+    }
+}
+
+bool device_finish_job(pappl_device_t* device) {
+    devices::device_state* state = devices::state_of(device);
+    if (state == nullptr || !state->connection) {
+        return state == nullptr || state->failure.empty();
+    }
+    return devices::socket_finish_job(device, *state);
+}
+
 std::optional<std::string> device_failure(pappl_device_t* device) {
     const devices::device_state* state = devices::state_of(device);
     if (state == nullptr || state->failure.empty()) {

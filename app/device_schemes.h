@@ -16,13 +16,23 @@ namespace kt739::app {
 // before anything opens, lists or checks a device.
 void add_device_schemes();
 
+// Readies the device for a new job: PAPPL keeps a socket device open from job to job while jobs
+// wait, so a connection that an earlier job ended or that failed is made again.
+void device_begin_job(pappl_device_t* device);
+
+// Ends the job on the device. A connection is closed for sending and the printer's own close
+// waited for, within a limit: a printer that read the whole job closes, one that dropped some of
+// it resets the connection, which the acknowledgements alone cannot show. False (and
+// device_failure says why) when the printer dropped any of the job; true for files.
+bool device_finish_job(pappl_device_t* device);
+
 // Why one of these devices failed: it could not be opened, or its connection broke. Nothing
 // while it works, and for PAPPL's own devices.
 std::optional<std::string> device_failure(pappl_device_t* device);
 
-// Waits until the printer at the other end has taken every byte written so far, or its
-// connection breaks; false (and device_failure says why) when it broke. A connection that is
-// alive but slow is given the benefit of the doubt after a while. True for files.
+// Waits until the printer at the other end has taken every byte written so far; false (and
+// device_failure says why) when its connection breaks or it stops taking bytes for a while.
+// True for files.
 bool device_delivered(pappl_device_t* device);
 
 } // namespace kt739::app

@@ -9,7 +9,10 @@
 namespace kt739::app {
 
 device_sink::device_sink(pappl_device_t* device) : device_(device) {
+    // What an earlier job that failed left in the device's buffer goes, before any new
+    // connection could take it.
     papplDeviceFlush(device_);
+    device_begin_job(device_);
     device_bytes_at_start_ = written_by_device();
     if (const std::optional<std::string> failure = device_failure(device_)) {
         failure_ = "the device could not be opened: " + *failure;
@@ -48,6 +51,13 @@ bool device_sink::flush() {
         const std::optional<std::string> failure = device_failure(device_);
         failure_ = failure ? *failure : "the device did not take every byte of the job";
     } else if (!device_delivered(device_)) {
+        failure_ = device_failure(device_).value_or("the printer did not take the job");
+    }
+    return !failure_;
+}
+
+bool device_sink::finish() {
+    if (flush() && !device_finish_job(device_)) {
         failure_ = device_failure(device_).value_or("the printer did not take the job");
     }
     return !failure_;

@@ -10,6 +10,9 @@ namespace kt739::app::devices {
 struct device_state {
     int fd = -1;
     bool connection = false; // a socket, whose peer may drop it
+    std::string uri;         // of a connection, to make it again
+    bool job_begun = false;  // a job has begun on the device since it was opened
+    bool job_ended = false;  // the connection was closed for sending at the end of a job
     std::string where;       // the file or host:port, for messages
     std::string failure;     // the first thing that went wrong; empty while the device works
 };
@@ -39,6 +42,9 @@ ssize_t write_file(pappl_device_t* device, const void* bytes, std::size_t count)
 bool open_socket(pappl_device_t* device, const char* uri, const char* job_name);
 ssize_t write_socket(pappl_device_t* device, const void* bytes, std::size_t count);
 bool socket_delivered(pappl_device_t* device, device_state& state);
+// Connects again when an earlier job ended the connection or it failed.
+void socket_begin_job(pappl_device_t* device, device_state& state);
+bool socket_finish_job(pappl_device_t* device, device_state& state);
 
 void close_device(pappl_device_t* device);
 

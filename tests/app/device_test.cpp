@@ -9,8 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "app_server.h"
@@ -22,11 +26,15 @@ namespace {
 
 constexpr int card_width = 648, card_height = 1027;
 
-// A printer on a loopback port that takes each connection, reads up to the bytes given of it
-// and closes it.
-class closing_printer {
+// A printer on a loopback port: it takes each connection, reads up to the bytes its policy
+// gives for that connection (the first is 0) and closes it. What it read of a connection it was
+// to read to the end is kept.
+class loopback_printer {
   public:
-    explicit closing_printer(std::size_t bytes_read) : bytes_read_(bytes_read) {
+    static constexpr std::size_t everything = SIZE_MAX;
+
+    explicit loopback_printer(std::function<std::size_t(int connection)> bytes_read)
+        : bytes_read_(std::move(bytes_read)) {
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -38,42 +46,59 @@ class closing_printer {
         port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { serve(); });
     }
-    ~closing_printer() {
+    ~loopback_printer() {
         stopping_ = true;
         // Wakes the accept.
         shutdown(listener_, SHUT_RDWR);
         thread_.join();
         close(listener_);
     }
-    closing_printer(const closing_printer&) = delete;
-    closing_printer& operator=(const closing_printer&) = delete;
+    loopback_printer(const loopback_printer&) = delete;
+    loopback_printer& operator=(const loopback_printer&) = delete;
 
-    int port() const { return port_; }
+    std::string uri() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+
+    // The streams of the connections read to their end, once there are as many as asked for
+    // or ten seconds have passed.
+    std::vector<std::vector<std::uint8_t>> streams(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        read_whole_.wait_for(lock, 10s, [&] { return streams_.size() >= count; });
+        return streams_;
+    }
 
   private:
     void serve() {
-        while (!stopping_) {
+        for (int n = 0; !stopping_; ++n) {
             const int connection = accept(listener_, nullptr, nullptr);
             if (connection < 0) {
                 continue;
             }
-            std::vector<char> buffer(bytes_read_);
-            for (std::size_t got = 0; got < bytes_read_;) {
-                const ssize_t n = read(connection, buffer.data() + got, bytes_read_ - got);
-                if (n <= 0) {
-                    break;
-                }
-                got += std::size_t(n);
+            const std::size_t limit = bytes_read_(n);
+            std::vector<std::uint8_t> stream;
+            std::uint8_t buffer[4096];
+            ssize_t got = 0;
+            while (stream.size() < limit &&
+                   (got = read(connection, buffer,
+                               std::min(sizeof(buffer), limit - stream.size()))) > 0) {
+                stream.insert(stream.end(), buffer, buffer + got);
             }
             close(connection);
+            if (limit == everything && got == 0) {
+                std::lock_guard lock(mutex_);
+                streams_.push_back(std::move(stream));
+                read_whole_.notify_all();
+            }
         }
     }
 
-    std::size_t bytes_read_;
+    std::function<std::size_t(int)> bytes_read_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_ = false;
     std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable read_whole_;
+    std::vector<std::vector<std::uint8_t>> streams_;
 };
 
 class device_test : public testing::Test {
@@ -89,6 +114,20 @@ class device_test : public testing::Test {
         const int id = server.print(printer, card_, "image/png", attributes);
         EXPECT_GT(id, 0) << cupsLastErrorString();
         return server.wait_for_job(printer, id);
+    }
+
+    // An operation on the printer that has no answer but its status.
+    void printer_operation(ipp_op_t operation, const std::string& printer) {
+        ipp_t* request = ippNewRequest(operation);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     server.printer_uri(printer).c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     "tester");
+        http_t* http = httpConnect2("127.0.0.1", server.port(), nullptr, AF_INET,
+                                    HTTP_ENCRYPTION_IF_REQUESTED, 1, 10000, nullptr);
+        ippDelete(cupsDoRequest(http, request, ("/ipp/print/" + printer).c_str()));
+        EXPECT_EQ(cupsLastError(), IPP_STATUS_OK) << cupsLastErrorString();
+        httpClose(http);
     }
 
     app_server server;
@@ -109,12 +148,12 @@ void PrintTo(const failing_case& c, std::ostream* out) {
 }
 
 // The printers the cases connect to, alive for the test's run.
-closing_printer& printer_closing_at_once() {
-    static closing_printer printer(0);
+loopback_printer& printer_closing_at_once() {
+    static loopback_printer printer([](int) { return 0; });
     return printer;
 }
-closing_printer& printer_closing_after_the_first_bytes() {
-    static closing_printer printer(1000);
+loopback_printer& printer_closing_after_the_first_bytes() {
+    static loopback_printer printer([](int) { return 1000; });
     return printer;
 }
 
@@ -132,15 +171,10 @@ const failing_case failing_cases[] = {
      },
      [](const std::filesystem::path&) {}, "Connection refused"},
     {"a_socket_whose_printer_closes_at_once",
-     [](const std::filesystem::path&) {
-         return "socket://127.0.0.1:" + std::to_string(printer_closing_at_once().port());
-     },
+     [](const std::filesystem::path&) { return printer_closing_at_once().uri(); },
      [](const std::filesystem::path&) {}, "broke"},
     {"a_socket_whose_printer_closes_after_the_first_bytes",
-     [](const std::filesystem::path&) {
-         return "socket://127.0.0.1:" +
-                std::to_string(printer_closing_after_the_first_bytes().port());
-     },
+     [](const std::filesystem::path&) { return printer_closing_after_the_first_bytes().uri(); },
      [](const std::filesystem::path&) {}, "broke"},
 };
 
@@ -181,6 +215,25 @@ TEST_F(device_test, a_device_that_works_again_clears_the_printers_reason) {
     const std::vector<std::string> reasons = server.printer_reasons("card");
     EXPECT_EQ(std::find(reasons.begin(), reasons.end(), "other"), reasons.end());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cards), {}), 1);
+}
+
+// PAPPL keeps a printer's connection from job to job while jobs wait: the job after the one
+// whose connection the printer dropped connects again and prints.
+TEST_F(device_test, a_connection_the_printer_dropped_is_made_again_for_the_next_job) {
+    loopback_printer printer(
+        [](int connection) { return connection == 0 ? 0 : loopback_printer::everything; });
+    server.add_printer("card", printer.uri());
+    // Both jobs wait until the printer is resumed, so that the second is queued when the first
+    // ends.
+    printer_operation(IPP_OP_PAUSE_PRINTER, "card");
+    const int first = server.print("card", card_, "image/png");
+    const int second = server.print("card", card_, "image/png");
+    printer_operation(IPP_OP_RESUME_PRINTER, "card");
+    EXPECT_EQ(server.wait_for_job("card", first).state, IPP_JSTATE_ABORTED);
+    EXPECT_EQ(server.wait_for_job("card", second).state, IPP_JSTATE_COMPLETED) << server.log();
+    const std::vector<std::vector<std::uint8_t>> streams = printer.streams(1);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(printer::parse_stream(streams[0]).pages.size(), 1u);
 }
 
 // Jobs sent one after another without waiting: each job's copy count is its place in the
