@@ -1,11 +1,11 @@
 // The application's device schemes registered ahead of PAPPL's, and the states of their devices.
 #include "device_schemes.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <mutex>
 #include <set>
-
-#include <unistd.h>
 
 #include "device_state.h"
 
@@ -39,7 +39,7 @@ device_state* state_of(pappl_device_t* device) {
     return states.contains(state) ? state : nullptr;
 }
 
-void release_state(pappl_device_t* device) {
+void close_device(pappl_device_t* device) {
     device_state* state = state_of(device);
     if (state == nullptr) {
         return;
@@ -79,10 +79,6 @@ bool split_uri(const char* uri, uri_parts& parts) {
         parts.resource.erase(question);
     }
     return true;
-}
-
-void close_device(pappl_device_t* device) {
-    release_state(device);
 }
 
 } // namespace devices

@@ -17,12 +17,12 @@ struct device_state {
     std::string failure;     // the first thing that went wrong; empty while the device works
 };
 
-// A new state set as the device's data, known to state_of until release_state.
+// A new state set as the device's data, known to state_of until close_device.
 device_state& attach_state(pappl_device_t* device);
 // The device's state when it is one of the application's devices, else null.
 device_state* state_of(pappl_device_t* device);
-// Closes the device's descriptor and forgets its state.
-void release_state(pappl_device_t* device);
+// Closes the device's descriptor and forgets its state: the close callback of both schemes.
+void close_device(pappl_device_t* device);
 // Keeps the first reason, logs it through PAPPL and leaves errno at EIO for PAPPL's callers.
 void fail(pappl_device_t* device, device_state& state, const std::string& reason);
 
@@ -45,7 +45,5 @@ bool socket_delivered(pappl_device_t* device, device_state& state);
 // Connects again when an earlier job ended the connection or it failed.
 void socket_begin_job(pappl_device_t* device, device_state& state);
 bool socket_finish_job(pappl_device_t* device, device_state& state);
-
-void close_device(pappl_device_t* device);
 
 } // namespace kt739::app::devices
