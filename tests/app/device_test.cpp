@@ -147,6 +147,22 @@ void PrintTo(const failing_case& c, std::ostream* out) {
     *out << c.name;
 }
 
+// A loopback port held, but not listened on, for the test's run, so that no other program takes
+// it meanwhile: a connection to it is refused.
+int port_nobody_listens_on() {
+    static const int port = [] {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+        return int(ntohs(address.sin_port));
+    }();
+    return port;
+}
+
 // The printers the cases connect to, alive for the test's run.
 loopback_printer& printer_closing_at_once() {
     static loopback_printer printer([](int) { return 0; });
@@ -167,7 +183,7 @@ const failing_case failing_cases[] = {
      "No such file or directory"},
     {"a_socket_nobody_listens_on",
      [](const std::filesystem::path&) {
-         return "socket://127.0.0.1:" + std::to_string(free_port());
+         return "socket://127.0.0.1:" + std::to_string(port_nobody_listens_on());
      },
      [](const std::filesystem::path&) {}, "Connection refused"},
     {"a_socket_whose_printer_closes_at_once",
