@@ -74,4 +74,21 @@ point page_origin(const raster_block& block, const frame_geometry& g) {
     }
 }
 
+point offset_on_page(int rotation, std::int64_t first, std::int64_t second) {
+    // The inverse of the turn frame_pixel gives a block's columns and rows.
+    switch (rotation) {
+    case 0:
+        return {first, second};
+    case 1:
+        return {-second, first};
+    case 2:
+        return {-first, -second};
+    case 3:
+        return {second, -first};
+    default:
+        throw std::invalid_argument("bad rotation code " + std::to_string(rotation) +
+                                    ", expected 0..3");
+    }
+}
+
 } // namespace kt739::printer

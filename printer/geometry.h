@@ -43,4 +43,12 @@ point frame_pixel(const raster_block& block, std::int64_t column, std::int64_t r
 // The page pixel of the block's top-left pixel: the driver's placement of that pixel undone.
 point page_origin(const raster_block& block, const frame_geometry& geometry);
 
+// How far the page header's offsets move what a page shows. The printer adds the offsets to
+// every block's two position numbers, so the frame's image moves by (first, second) dots; a
+// page whose blocks carry the rotation code `rotation` sees that move turned as its blocks
+// are. With code 0 (a landscape card) the first value moves the image right and the second
+// down; with code 3 (a portrait card) the first moves it up and the second right. Throws
+// std::invalid_argument for a rotation code other than 0..3.
+point offset_on_page(int rotation, std::int64_t first, std::int64_t second);
+
 } // namespace kt739::printer

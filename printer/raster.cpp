@@ -1,4 +1,5 @@
 // The frame rasterizer and the page view, a block at a time.
+#include <algorithm>
 #include <string>
 
 #include "printer/raster.h"
@@ -109,6 +110,24 @@ dot_image render_page(const page& page, const frame_geometry& geometry, padding_
         placer.place(block);
     }
     return placer.take_image();
+}
+
+dot_image shifted(const dot_image& image, point by) {
+    dot_image moved{image.width, image.height, std::vector<std::uint8_t>(image.dots.size(), 0)};
+    const auto width = static_cast<std::int64_t>(image.width);
+    const auto height = static_cast<std::int64_t>(image.height);
+    if (by.x <= -width || by.x >= width || by.y <= -height || by.y >= height) {
+        return moved;
+    }
+    // The rows and columns that stay inside, copied a row at a time.
+    const std::int64_t from_x = std::max<std::int64_t>(0, -by.x);
+    const std::int64_t count = width - (by.x < 0 ? -by.x : by.x);
+    for (std::int64_t y = std::max<std::int64_t>(0, -by.y); y < std::min(height, height - by.y);
+         ++y) {
+        const auto source = image.dots.begin() + y * width + from_x;
+        std::copy(source, source + count, moved.dots.begin() + (y + by.y) * width + from_x + by.x);
+    }
+    return moved;
 }
 
 std::vector<std::uint8_t> to_gray(const dot_image& image) {

@@ -61,6 +61,10 @@ dot_image rasterize_frame(const page& page, const frame_geometry& geometry,
 dot_image render_page(const page& page, const frame_geometry& geometry,
                       padding_rows padding = padding_rows::may_overhang);
 
+// The image with every dot moved by `by`, as the printer's offsets move a page; dots moved
+// outside the image are not printed and are dropped.
+dot_image shifted(const dot_image& image, point by);
+
 // Eight-bit gray of the same size: a dot black (0), blank white (255).
 std::vector<std::uint8_t> to_gray(const dot_image& image);
 

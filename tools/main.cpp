@@ -9,6 +9,7 @@
 
 #include "base/command_error.h"
 #include "base/text.h"
+#include "commands/calibrate_command.h"
 #include "commands/demo_command.h"
 #include "commands/preview_command.h"
 #include "commands/print_command.h"
@@ -41,17 +42,20 @@ int main(int argc, char** argv) {
     dump_command dump;
     settings_command settings;
     demo_command demo;
+    calibrate_command calibrate;
     add_print_command(app, print);
     add_preview_command(app, preview);
     add_dump_command(app, dump);
     add_settings_command(app, settings);
     add_demo_command(app, demo);
+    add_calibrate_command(app, calibrate);
     const std::vector<std::pair<std::string, std::function<void()>>> commands = {
         {"print", [&] { run_print(print); }},
         {"preview", [&] { run_preview(preview); }},
         {"dump", [&] { run_dump(dump, std::cout); }},
         {"settings", [&] { run_settings(settings, std::cout); }},
         {"demo", [&] { run_demo(demo, std::cout); }},
+        {"calibrate", [&] { run_calibrate(calibrate, std::cout); }},
     };
 
     try {

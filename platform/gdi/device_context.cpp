@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "engine/rect_util.h"
 #include "host/kernel.h"
 
 namespace kt739::gdi {
@@ -199,7 +200,18 @@ detail::page_call device_context::new_call(const char* name) const {
     return detail::page_call{name, detail::blt_op{}, clip_, brush_origin_};
 }
 
-void device_context::submit(detail::page_call call) {
+void device_context::submit(detail::page_call call, std::optional<RECTL> drawn) {
+    RECTL touched = drawn.value_or(call.bounds);
+    if (call.clip) {
+        touched = engine::region(touched).intersected(*call.clip).bounds();
+    }
+    if (!engine::is_empty(touched)) {
+        drawn_bounds_ = drawn_bounds_ ? RECTL{std::min(drawn_bounds_->left, touched.left),
+                                              std::min(drawn_bounds_->top, touched.top),
+                                              std::max(drawn_bounds_->right, touched.right),
+                                              std::max(drawn_bounds_->bottom, touched.bottom)}
+                                      : touched;
+    }
     try {
         if (instance_->banding()) {
             detail::keep_sources(call);

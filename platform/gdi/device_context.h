@@ -71,6 +71,13 @@ class device_context {
     void set_brush_origin(POINTL origin) { brush_origin_ = origin; }
     POINTL brush_origin() const { return brush_origin_; }
 
+    // The bounds the drawing calls made since the last reset_bounds can touch, in page
+    // coordinates, each cut to the clip region but not to the page, as the platform's bounds
+    // accumulation keeps them; nothing when none drew. A path counts its outline and half its
+    // pen's width, without the margin its bands are played with.
+    const std::optional<RECTL>& drawn_bounds() const { return drawn_bounds_; }
+    void reset_bounds() { drawn_bounds_.reset(); }
+
     // Documents and pages. Each throws gdi_error when called out of order or when the job
     // hook answers FALSE. An unbanded page's calls go straight to the driver and end_page
     // calls DrvSendPage; a banding surface's page is recorded and end_page plays it once per
@@ -213,7 +220,8 @@ class device_context {
     void require_surface(const char* call) const;
     void require_page(const char* call) const;
     detail::page_call new_call(const char* name) const;
-    void submit(detail::page_call call);
+    // Sends or records the call; `drawn` is what it can touch when tighter than its bounds.
+    void submit(detail::page_call call, std::optional<RECTL> drawn = std::nullopt);
     void submit_path(const char* name, const path& shape, detail::path_drawing drawing,
                      ULONG fill_rgb, fill_mode rule, ULONG stroke_rgb, const pen& line);
     void submit_gradient(const char* name, std::span<const gradient_vertex> vertices,
@@ -231,6 +239,7 @@ class device_context {
     std::unique_ptr<device_instance> instance_;
     std::optional<engine::region> clip_;
     POINTL brush_origin_{0, 0};
+    std::optional<RECTL> drawn_bounds_;
     bool in_document_ = false;
     bool in_page_ = false;
     DWORD job_id_ = 0;

@@ -121,6 +121,16 @@ std::int64_t stroke_reach(const pen& line) {
     return static_cast<std::int64_t>(std::min(std::ceil(reach), 1e12));
 }
 
+// The pixels a path's outline covers with half the pen's width around it, for the bounds an
+// application reads back.
+RECTL outline_pixels(const engine::fix_rect& box, double pen_width) {
+    const auto reach = static_cast<std::int64_t>(std::min(pen_width * 8, 1e12));
+    return RECTL{clamp_long(floor_pixel(std::int64_t{box.left} - reach)),
+                 clamp_long(floor_pixel(std::int64_t{box.top} - reach)),
+                 clamp_long(ceil_pixel(std::int64_t{box.right} + reach)),
+                 clamp_long(ceil_pixel(std::int64_t{box.bottom} + reach))};
+}
+
 RECTL united(const RECTL& a, const RECTL& b) {
     if (engine::is_empty(a)) {
         return b;
@@ -340,7 +350,8 @@ void device_context::submit_path(const char* name, const path& shape, detail::pa
                               .stroke_rgb = stroke_rgb,
                               .line = line};
     call.bounds = grown_pixels(*box, margin);
-    submit(std::move(call));
+    submit(std::move(call),
+           outline_pixels(*box, drawing == detail::path_drawing::fill ? 0 : line.width));
 }
 
 void device_context::fill_path(const path& shape, ULONG rgb, fill_mode rule) {

@@ -354,5 +354,58 @@ TEST(Placement, BlockWhoseRowsDoNotMatchItsSizeIsRefused) {
     }
 }
 
+// The printer adds its offsets to a block's two position numbers: on the page, the block's
+// origin moves by offset_on_page of its rotation code, whatever the position.
+TEST(Offsets, MoveEveryBlockOnThePageAsItsRotationTurnsThem) {
+    struct offset_case {
+        int rotation;
+        point expected; // for first 5, second 2
+    };
+    const offset_case cases[] = {{0, {5, 2}}, {1, {-2, 5}}, {2, {-5, -2}}, {3, {2, -5}}};
+    const frame_geometry g = card_geometry(orientation::portrait);
+    for (const offset_case& c : cases) {
+        EXPECT_EQ(offset_on_page(c.rotation, 5, 2), c.expected) << c.rotation;
+        raster_block block;
+        block.rotation = c.rotation;
+        block.first = 400;
+        block.second = 300;
+        const point before = page_origin(block, g);
+        const point frame_before = frame_pixel(block, 3, 7);
+        block.first += 5;
+        block.second += 2;
+        const point after = page_origin(block, g);
+        EXPECT_EQ((point{after.x - before.x, after.y - before.y}), c.expected) << c.rotation;
+        // In the frame, every pixel moves by the two values as they are.
+        const point frame_after = frame_pixel(block, 3, 7);
+        EXPECT_EQ((point{frame_after.x - frame_before.x, frame_after.y - frame_before.y}),
+                  (point{5, 2}))
+            << c.rotation;
+    }
+    EXPECT_THROW(offset_on_page(4, 0, 0), std::invalid_argument);
+}
+
+TEST(Offsets, ShiftedImageDropsWhatLeavesIt) {
+    // 1 0 1
+    // 0 1 0
+    const dot_image image{3, 2, {1, 0, 1, 0, 1, 0}};
+    struct shift_case {
+        point by;
+        bytes expected;
+    };
+    const shift_case cases[] = {
+        {{0, 0}, {1, 0, 1, 0, 1, 0}},        {{1, 0}, {0, 1, 0, 0, 0, 1}},
+        {{-1, 0}, {0, 1, 0, 1, 0, 0}},       {{0, 1}, {0, 0, 0, 1, 0, 1}},
+        {{0, -1}, {0, 1, 0, 0, 0, 0}},       {{-2, 1}, {0, 0, 0, 1, 0, 0}},
+        {{3, 0}, {0, 0, 0, 0, 0, 0}},        {{0, -2}, {0, 0, 0, 0, 0, 0}},
+        {{-1000000, 5}, {0, 0, 0, 0, 0, 0}},
+    };
+    for (const shift_case& c : cases) {
+        const dot_image moved = shifted(image, c.by);
+        EXPECT_EQ(moved.width, 3u);
+        EXPECT_EQ(moved.height, 2u);
+        EXPECT_EQ(moved.dots, c.expected) << c.by.x << ", " << c.by.y;
+    }
+}
+
 } // namespace
 } // namespace kt739::printer

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include <sys/stat.h>
 #include <zlib.h>
@@ -383,8 +384,8 @@ std::vector<hostile_case> hostile_cases() {
         {"XBeyondADouble", one_element(rect(box("1e400", "1"))), print_card, 2,
          "card.json: number overflow parsing '1e400'\n"},
         {"DotsBeyondADouble", one_element(rect(box("\"1e400dot\"", "1"))), print_card, 2,
-         element_1 + "(rect): \"x\" \"1e400dot\" is not a length: a number followed by mm, dot "
-                     "or pt\n"},
+         element_1 + "(rect): \"x\" \"1e400dot\" is not a length: a number followed by mm, dot, "
+                     "pt or in\n"},
         {"NotANumber", one_element(rect(box("NaN", "1"))), print_card, 2,
          "card.json:1:48: syntax error while parsing value - invalid literal; last read: '\"x\": "
          "N'\n"},
@@ -582,14 +583,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileInput, testing::ValuesIn(hostile_cases())
                              return info.param.name;
                          });
 
-// Inputs that are only large print; their pages are checked through the printer's decoder.
+// Inputs that are only large print; their pages are checked through the printer's decoder. What
+// reaches off the card is warned of, and nothing else is said.
 class LargeInput : public testing::Test {
   protected:
     printer::dot_image printed(const std::string& layout) {
         write_text(folder_ / "card.json", layout);
         const run_result result = run(folder_, print_card);
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.err.rfind("kt739: printed 1 card, ", 0), 0u) << result.err;
+        const std::size_t summary = result.err.rfind("kt739: printed 1 card, ");
+        EXPECT_NE(summary, std::string::npos) << result.err;
+        std::istringstream warnings(result.err.substr(0, summary));
+        for (std::string line; std::getline(warnings, line);) {
+            EXPECT_NE(line.find(" off the card"), std::string::npos) << line;
+        }
         if (result.status != 0) {
             return {};
         }

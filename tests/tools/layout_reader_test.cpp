@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"rect\", \"x\": 0, \"y\": 0, "
                    "\"width\": \"4cm\", \"height\": 1}]}]}",
                    "card.json: card 1, element 1 (rect): \"width\" \"4cm\" is not a length: a "
-                   "number followed by mm, dot or pt"},
+                   "number followed by mm, dot, pt or in"},
         bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"rect\", \"x\": 0, \"y\": 0, "
                    "\"width\": -1, \"height\": 1}]}]}",
                    "card.json: card 1, element 1 (rect): \"width\" must not be negative"},
@@ -150,9 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "card.json: card 1, element 1 (rect): \"x\" must be a number of millimetres "
                    "or a string such as \"3.5mm\", \"120dot\" or \"10pt\", not a boolean"},
         bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"ellipse\", \"x\": 0, \"y\": 0, "
-                   "\"width\": 1, \"height\": 1, \"fill\": \"blue\"}]}]}",
-                   "card.json: card 1, element 1 (ellipse): \"fill\" \"blue\" is not a colour of "
-                   "the form #rrggbb"},
+                   "\"width\": 1, \"height\": 1, \"fill\": \"bleu\"}]}]}",
+                   "card.json: card 1, element 1 (ellipse): \"fill\" \"bleu\" is not a colour: "
+                   "#rrggbb, #rgb or a CSS colour name"},
         bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"polygon\", \"points\": [[0, "
                    "0], [1, 1]]}]}]}",
                    "card.json: card 1, element 1 (polygon): \"points\" is required: an array of "

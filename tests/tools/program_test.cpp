@@ -162,7 +162,7 @@ class Program : public testing::Test {
 
 TEST_F(Program, VersionAndHelp) {
     EXPECT_EQ(run(folder_, {"--version"}).out, "kt739 " KT739_VERSION "\n");
-    for (const char* command : {"print", "preview", "dump", "settings", "demo"}) {
+    for (const char* command : {"print", "preview", "dump", "settings", "demo", "calibrate"}) {
         const run_result help = run(folder_, {command, "--help"});
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_NE(help.out.find("Usage:"), std::string::npos) << command;

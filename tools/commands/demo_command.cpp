@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "base/command_error.h"
-#include "commands/preview_command.h"
 #include "commands/print_command.h"
+#include "commands/print_preview.h"
 #include "files/embedded_files.h"
 #include "layout/layout_reader.h"
 
@@ -51,9 +51,8 @@ void run_demo(const demo_command& command, std::ostream& out) {
     const layout sample = sample_layout();
     const std::uint64_t bytes =
         print_to_file(sample.cards, command.settings, command.driver, stream, sample_images());
-    preview_command preview;
-    preview.input = stream.string();
-    preview.output = picture.string();
+    preview_command preview =
+        printed_preview(command.settings, stream.string(), picture.string(), true);
     preview.report = false;
     run_preview(preview);
     out << "The sample card is printed: " << stream.string() << " (" << bytes

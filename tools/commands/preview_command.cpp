@@ -56,16 +56,18 @@ struct page_drawing {
     printer::frame_geometry geometry;
     drawn_view frame;
     std::optional<drawn_view> card;
+    int rotation = 0; // the first block's code, which the card view turns by
 };
 
 // Follows the stream and draws the pages asked for a block at a time, each into its file of
 // the run as its trailer is read, so no more than one page and one block are held.
 class page_painter : public printer::stream_observer {
   public:
-    page_painter(const preview_command& command, std::string output, std::size_t pages,
-                 std::size_t last, page_files& files, std::vector<std::string>& reports)
-        : command_(command), output_(std::move(output)), pages_(pages), last_(last), files_(files),
-          reports_(reports) {}
+    page_painter(const preview_command& command, const std::vector<std::filesystem::path>& inputs,
+                 std::string output, std::size_t pages, std::size_t last, page_files& files,
+                 std::vector<std::string>& reports)
+        : command_(command), inputs_(inputs), output_(std::move(output)), pages_(pages),
+          last_(last), files_(files), reports_(reports) {}
 
     void item_read(const printer::stream_item& item, const printer::page& current) override {
         switch (item.kind) {
@@ -87,7 +89,7 @@ class page_painter : public printer::stream_observer {
                 if (!drawing_) {
                     start(nullptr);
                 }
-                finish();
+                finish(current.header);
             }
             drawing_.reset();
             ++index_;
@@ -109,17 +111,22 @@ class page_painter : public printer::stream_observer {
         const printer::frame_geometry geometry = printer::card_geometry(orientation);
         const bool turned_back_frame =
             command_.landscape_rotation && orientation == printer::orientation::landscape;
-        drawing_.emplace(geometry,
-                         drawn_view{printer::block_placer::frame(geometry), std::nullopt});
+        drawing_ =
+            page_drawing{geometry, drawn_view{printer::block_placer::frame(geometry), std::nullopt},
+                         std::nullopt, first_block ? first_block->rotation : 0};
         if (!command_.frame && !turned_back_frame) {
             drawing_->card.emplace(drawn_view{printer::block_placer::page(geometry), std::nullopt});
         }
     }
 
-    void finish() {
-        const printer::dot_image image = finished_image();
+    void finish(const std::optional<printer::page_header>& header) {
+        printer::dot_image image = finished_image();
+        if (command_.offsets && header &&
+            (header->offset_first != 0 || header->offset_second != 0)) {
+            image = printer::shifted(image, shown_offset(*header));
+        }
         const std::string name = command_.page ? output_ : page_file_name(output_, index_);
-        refuse_input_as_output(name, {command_.input});
+        refuse_input_as_output(name, inputs_);
         files_.write(name, image);
         if (command_.report) {
             reports_.push_back("kt739: page " + std::to_string(index_) + " of " +
@@ -129,10 +136,24 @@ class page_painter : public printer::stream_observer {
         }
     }
 
+    // The offsets' move as the image shown sees it: the frame unturned; a driver-turned page
+    // turned back as a block of code 1 or 3 turns; the card as its first block turns.
+    printer::point shown_offset(const printer::page_header& header) const {
+        const page_drawing& drawing = *drawing_;
+        int rotation = drawing.rotation;
+        if (shown_ == shown_view::frame) {
+            rotation = 0;
+        } else if (shown_ == shown_view::turned_back) {
+            rotation = *command_.landscape_rotation == 0 ? 1 : 3;
+        }
+        return printer::offset_on_page(rotation, header.offset_first, header.offset_second);
+    }
+
     // The page as designed: for a driver-turned landscape page the frame turned back;
     // elsewhere the blocks at their page origins, or the frame when they do not lie on the card.
     printer::dot_image finished_image() {
         page_drawing& drawing = *drawing_;
+        shown_ = shown_view::frame;
         if (command_.frame) {
             return frame_image();
         }
@@ -140,6 +161,7 @@ class page_painter : public printer::stream_observer {
             printer::dot_image frame = frame_image();
             if (std::optional<printer::dot_image> turned =
                     turned_back(frame, drawing.geometry, *command_.landscape_rotation)) {
+                shown_ = shown_view::turned_back;
                 return std::move(*turned);
             }
             std::cerr << "kt739: page " << index_
@@ -147,6 +169,7 @@ class page_painter : public printer::stream_observer {
             return frame;
         }
         if (!drawing.card->fault) {
+            shown_ = shown_view::card;
             return drawing.card->placer.take_image();
         }
         std::cerr << "kt739: page " << index_ << " does not lie on the card as designed ("
@@ -164,7 +187,11 @@ class page_painter : public printer::stream_observer {
         return drawing_->frame.placer.take_image();
     }
 
+    // What finished_image showed of the page.
+    enum class shown_view { frame, turned_back, card };
+
     const preview_command& command_;
+    const std::vector<std::filesystem::path>& inputs_;
     std::string output_;
     std::size_t pages_; // in the stream
     std::size_t last_;  // the last page written, without --page
@@ -172,7 +199,21 @@ class page_painter : public printer::stream_observer {
     std::vector<std::string>& reports_;
     std::size_t index_ = 1; // the page being read, from 1
     std::optional<page_drawing> drawing_;
+    shown_view shown_ = shown_view::frame;
 };
+
+// The folder a preview's pages go to, made when missing.
+void make_parent_folder(const std::filesystem::path& output) {
+    const std::filesystem::path folder = output.parent_path();
+    if (folder.empty()) {
+        return;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        throw output_error(folder.string() + ": cannot make the folder: " + error.message());
+    }
+}
 
 } // namespace
 
@@ -240,6 +281,9 @@ void add_preview_command(CLI::App& app, preview_command& command) {
                     "How the card was designed (default: read from the stream)")
         ->transform(CLI::CheckedTransformer(orientations, CLI::ignore_case).description(""))
         ->type_name("portrait|landscape");
+    sub->add_flag("!--no-offsets", command.offsets,
+                  "Leave out the page header's offsets, which move the image as the printer "
+                  "moves it");
     sub->add_option("--landscape-rotation", command.landscape_rotation,
                     "Landscape pages were printed in ColorMode 0 or 1, which the driver sends "
                     "turned a quarter: turn them back as the printer's LandscapeRotation (0 or "
@@ -257,6 +301,11 @@ void add_dump_command(CLI::App& app, dump_command& command) {
 void run_preview(const preview_command& command) {
     const std::vector<std::uint8_t> bytes =
         read_file_bytes(command.input, input_kind::file_or_pipe);
+    write_previews(bytes, command, {command.input});
+}
+
+void write_previews(std::span<const std::uint8_t> bytes, const preview_command& command,
+                    const std::vector<std::filesystem::path>& inputs) {
     const std::size_t pages = count_pages(command.input, bytes);
     if (pages == 0) {
         throw input_error(command.input + ": the stream has no pages");
@@ -274,10 +323,11 @@ void run_preview(const preview_command& command) {
         command.output.empty()
             ? std::filesystem::path(command.input).filename().replace_extension(".png").string()
             : command.output;
+    make_parent_folder(output);
     page_files files;
     std::vector<std::string> reports;
-    page_painter painter(command, output, pages, std::min(pages, command.pages.value_or(pages)),
-                         files, reports);
+    page_painter painter(command, inputs, output, pages,
+                         std::min(pages, command.pages.value_or(pages)), files, reports);
     printer::follow_stream(bytes, painter);
     files.commit();
     for (const std::string& report : reports) {

@@ -2,9 +2,12 @@
 // as an annotated listing.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "options/settings_options.h"
 #include "printer/geometry.h"
@@ -29,7 +32,8 @@ struct preview_command {
     bool frame = false;
     std::optional<card_orientation> orientation; // nothing: from the stream
     std::optional<unsigned> landscape_rotation;  // landscape pages turned by the driver, this way
-    bool report = true;                          // a line on standard error per file written
+    bool offsets = true; // the page header's offsets move the image as the printer moves it
+    bool report = true;  // a line on standard error per file written
 };
 
 struct dump_command {
@@ -41,6 +45,10 @@ void add_preview_command(CLI::App& app, preview_command& command);
 void add_dump_command(CLI::App& app, dump_command& command);
 // Writes every page asked for or none of them.
 void run_preview(const preview_command& command);
+// The same for a stream in memory, which `command.input` names in messages; no page is written
+// over one of `inputs`. The output's folder is made when missing.
+void write_previews(std::span<const std::uint8_t> bytes, const preview_command& command,
+                    const std::vector<std::filesystem::path>& inputs);
 // Writes the listing to out; input_error after the listing when the stream is malformed.
 void run_dump(const dump_command& command, std::ostream& out);
 

@@ -14,6 +14,7 @@
 
 #include "base/command_error.h"
 #include "base/text.h"
+#include "commands/print_preview.h"
 #include "files/file_read.h"
 #include "files/output_file.h"
 #include "files/system_files.h"
@@ -167,6 +168,15 @@ void add_print_command(CLI::App& app, print_command& command) {
                     "the last) or a list, 1,4-6 (default: all)")
         ->needs(data);
     sub->add_option("--driver", command.driver, "The driver library to load");
+    CLI::Option* preview =
+        sub->add_option("--preview", command.preview,
+                        "Also write what the job prints, as PNG, from the bytes it sends; "
+                        "further pages get -2, -3 ... before the extension")
+            ->type_name("PNG");
+    sub->add_flag("!--no-offsets", command.preview_offsets,
+                  "Previews without the page header's offsets, which move the image as the "
+                  "printer moves it")
+        ->needs(preview);
 }
 
 std::vector<card> load_inputs(const std::vector<std::string>& inputs) {
@@ -247,12 +257,29 @@ void run_print(const print_command& command) {
         set_job_dither(cards, *command.dither);
     }
     job_output out = open_output(command, cards);
+    std::vector<std::filesystem::path> preview_inputs;
+    std::shared_ptr<recording_sink> recording;
+    if (!command.preview.empty()) {
+        preview_inputs = job_inputs(command.inputs, cards, command.settings, image_loader());
+        if (out.file) {
+            if (std::filesystem::weakly_canonical(command.preview) ==
+                std::filesystem::weakly_canonical(out.name)) {
+                throw usage_error("--preview " + command.preview +
+                                  ": the printer's bytes go there; give the preview another name");
+            }
+            preview_inputs.emplace_back(out.name);
+        }
+        refuse_input_as_output(command.preview, preview_inputs);
+        recording = std::make_shared<recording_sink>(out.sink);
+    }
+    const std::shared_ptr<spooler::sink> sink =
+        recording ? std::shared_ptr<spooler::sink>(recording) : out.sink;
     const bool show = cards.size() > 1 && system::standard_error_is_terminal();
     std::uint64_t bytes = 0;
     try {
         bytes = print_job_to(cards, command.settings, command.driver,
                              std::filesystem::path(command.inputs.front()).filename().string(),
-                             image_loader(), out.sink, out.name,
+                             image_loader(), sink, out.name,
                              show ? card_progress(show_progress) : card_progress());
     } catch (...) {
         if (show) {
@@ -269,6 +296,12 @@ void run_print(const print_command& command) {
     std::fprintf(stderr, "kt739: printed %zu card%s, %llu bytes to %s in %.3f s\n", cards.size(),
                  cards.size() == 1 ? "" : "s", static_cast<unsigned long long>(bytes),
                  out.name.c_str(), seconds);
+    if (recording) {
+        write_previews(
+            recording->bytes(),
+            printed_preview(command.settings, out.name, command.preview, command.preview_offsets),
+            preview_inputs);
+    }
 }
 
 } // namespace kt739::tools

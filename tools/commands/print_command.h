@@ -30,6 +30,8 @@ struct print_command {
     std::optional<dither_method> dither; // for the images that name no method of their own
     std::optional<std::string> data;     // merge data (CSV): the one layout printed per row
     std::optional<std::string> rows;     // the data rows to print, as --rows gives them
+    std::string preview;                 // PNG previews of the bytes printed, when given
+    bool preview_offsets = true;         // the previews show the page header's offsets
 };
 
 void add_print_command(CLI::App& app, print_command& command);

@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "elements/card_canvas.h"
+#include "elements/text_fit.h"
 #include "gdi/path.h"
 #include "layout/properties.h"
 
@@ -207,6 +208,9 @@ void text_element::draw(card_canvas& canvas, const std::string& where) const {
                                                         block.font.family + " " + block.font.style +
                                                         " instead");
     }
+    warn_if_text_overflows(canvas, where, block.width, block.height,
+                           width ? std::optional(space.fx(*width)) : std::nullopt,
+                           height ? std::optional(space.fy(*height)) : std::nullopt);
     for (const char32_t missing : block.missing) {
         if (canvas.fonts.first_missing(missing)) {
             canvas.warnings.warn("character " + code_point_name(missing),

@@ -40,7 +40,7 @@ length length_value(const json_object& object, std::string_view key, const nlohm
         result = parse_length(value.get<std::string>());
         if (!result) {
             object.fail(key, quote(value.get<std::string>()) +
-                                 " is not a length: a number followed by mm, dot or pt");
+                                 " is not a length: a number followed by mm, dot, pt or in");
         }
     } else {
         object.fail(key, "must be a number of millimetres or a string such as \"3.5mm\", "
@@ -80,7 +80,7 @@ std::optional<rgb> read_colour(const json_object& object, std::string_view key) 
     if (const auto colour = parse_colour(*text)) {
         return colour;
     }
-    object.fail(key, quote(*text) + " is not a colour of the form #rrggbb");
+    object.fail(key, quote(*text) + " is not a colour: #rrggbb, #rgb or a CSS colour name");
 }
 
 } // namespace kt739::tools

@@ -33,7 +33,7 @@ length required_length(const json_object& object, std::string_view key, bool non
 // x and y (0 when left out), width and height (required, not negative).
 layout_box required_box(const json_object& object);
 
-// "#rrggbb".
+// "#rrggbb", "#rgb" or a CSS colour name.
 std::optional<rgb> read_colour(const json_object& object, std::string_view key);
 
 // One of the names, as its value; input_error listing the names for any other text.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "layout/css_colours.h"
 #include "printer/geometry.h"
 
 namespace kt739::tools {
@@ -20,6 +21,7 @@ constexpr unit_name unit_names[] = {
     {"mm", length_unit::mm},
     {"dot", length_unit::dot},
     {"pt", length_unit::pt},
+    {"in", length_unit::in},
 };
 
 std::optional<unsigned> hex_digit(char c) {
@@ -43,6 +45,8 @@ double length::dots(double dpi) const {
         return value;
     case length_unit::pt:
         return value * dpi / points_per_inch;
+    case length_unit::in:
+        return value * dpi;
     case length_unit::mm:
         break;
     }
@@ -83,17 +87,24 @@ std::optional<length> parse_length(std::string_view text) {
 }
 
 std::optional<rgb> parse_colour(std::string_view text) {
-    if (text.size() != 7 || text[0] != '#') {
+    if (text.empty() || text[0] != '#') {
+        return css_colour(text);
+    }
+    // "#rgb" is "#rrggbb" with each digit doubled.
+    const std::size_t digits = text.size() - 1;
+    if (digits != 6 && digits != 3) {
         return std::nullopt;
     }
+    const std::size_t width = digits / 3;
     unsigned channels[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        const auto high = hex_digit(text[1 + 2 * i]);
-        const auto low = hex_digit(text[2 + 2 * i]);
-        if (!high || !low) {
-            return std::nullopt;
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t d = 0; d < 2; ++d) {
+            const auto digit = hex_digit(text[1 + i * width + d % width]);
+            if (!digit) {
+                return std::nullopt;
+            }
+            channels[i] = channels[i] * 16 + *digit;
         }
-        channels[i] = *high * 16 + *low;
     }
     return make_rgb(channels[0], channels[1], channels[2]);
 }

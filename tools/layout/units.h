@@ -8,9 +8,9 @@
 
 namespace kt739::tools {
 
-enum class length_unit { mm, dot, pt };
+enum class length_unit { mm, dot, pt, in };
 
-// A length as written: millimetres on the card, printer dots or typographic points.
+// A length as written: millimetres on the card, printer dots, typographic points or inches.
 struct length {
     double value = 0;
     length_unit unit = length_unit::mm;
@@ -36,8 +36,8 @@ inline length millimetres(double value) {
     return {value, length_unit::mm};
 }
 
-// "3.5mm", "120dot", "10pt" (a number directly followed by its unit); nothing for any other
-// text.
+// "3.5mm", "120dot", "10pt", "0.5in" (a number directly followed by its unit); nothing for any
+// other text.
 std::optional<length> parse_length(std::string_view text);
 
 // A colour as the front takes it: 0x00BBGGRR.
@@ -56,7 +56,8 @@ constexpr unsigned blue_of(rgb colour) {
     return colour >> 16 & 0xFF;
 }
 
-// "#rrggbb" in either case; nothing for any other text.
+// "#rrggbb" or "#rgb" (each digit doubled) in either case, or a CSS colour name ("navy"); nothing
+// for any other text.
 std::optional<rgb> parse_colour(std::string_view text);
 std::string colour_text(rgb colour);
 

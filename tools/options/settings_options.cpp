@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <map>
+#include <tuple>
 
 #include "base/command_error.h"
 #include "base/text.h"
@@ -48,7 +49,8 @@ std::optional<std::int64_t> parse_number(std::string_view text) {
 } // namespace
 
 bool settings_options::any() const {
-    return orientation || copies || mono || color || media || custom_paper || !assignments.empty();
+    return orientation || copies || mono || color || media || custom_paper ||
+           !assignments.empty() || offset_x || offset_y;
 }
 
 void add_settings_options(CLI::App& command, settings_options& options) {
@@ -81,7 +83,31 @@ void add_settings_options(CLI::App& command, settings_options& options) {
                     "after the other options (repeatable)")
         ->allow_extra_args(false)
         ->type_name("Field=Value");
+    for (auto [name, axis, value] : {std::tuple{"--offset-x", "right", &options.offset_x},
+                                     std::tuple{"--offset-y", "down", &options.offset_y}}) {
+        command
+            .add_option(name, *value,
+                        std::string("Move the printed image on the card ") + axis +
+                            " by this much (negative the other way): 0.4mm, 5dot, 0.01in, or "
+                            "mm; at most 10 mm. Sets OffsetFirst or OffsetSecond, whichever "
+                            "moves it that way")
+            ->type_name("LENGTH");
+    }
 }
+
+namespace {
+
+// The offset option's tenths of a millimetre; usage_error when it is not a length within reach.
+std::int64_t offset_option(const char* name, const std::string& text) {
+    if (const std::optional<std::int64_t> tenths = parse_card_offset(text)) {
+        return *tenths;
+    }
+    throw usage_error(std::string(name) + " " + text +
+                      ": expected a length of at most 10 mm either way, such as 0.4mm, -2dot "
+                      "or 0.3 (mm)");
+}
+
+} // namespace
 
 field_assignment parse_assignment(const std::string& text) {
     const std::size_t equals = text.find('=');
@@ -115,6 +141,21 @@ field_assignment parse_assignment(const std::string& text) {
 printer_setup::printer_setup(const settings_options& options) : options_(options) {
     for (const std::string& text : options.assignments) {
         assignments_.push_back(parse_assignment(text));
+        const std::string_view name = assignments_.back().field->name;
+        if ((options.offset_x || options.offset_y) &&
+            (name == "OffsetFirst" || name == "OffsetSecond")) {
+            throw usage_error("--set " + text +
+                              ": --offset-x and --offset-y set the offsets already; give "
+                              "either those or the fields");
+        }
+    }
+    if (options.offset_x) {
+        shift_.x = offset_option("--offset-x", *options.offset_x);
+        shift_x_ = true;
+    }
+    if (options.offset_y) {
+        shift_.y = offset_option("--offset-y", *options.offset_y);
+        shift_y_ = true;
     }
     config_ =
         options.printer_file.empty() ? builtin_printer() : read_printer_file(options.printer_file);
@@ -175,9 +216,34 @@ printer_setup::devmode(std::optional<card_orientation> orientation) const {
         // dmColor cannot tell the two monochrome modes apart; the private ColorMode can.
         dm.dmFields &= ~DM_COLOR;
     }
+    if (shift_x_ || shift_y_) {
+        set_offsets(record);
+    }
     std::vector<std::uint8_t> bytes(SETTINGS_EXCHANGED_SIZE);
     std::memcpy(bytes.data(), &record, SETTINGS_EXCHANGED_SIZE);
     return bytes;
+}
+
+void printer_setup::set_offsets(DRVDEVMODE& record) const {
+    // The fields act in the printer's frame, so the turn the driver will give the page decides
+    // which of them moves the image which way; the offsets themselves turn nothing.
+    DRVDEVMODE resolved;
+    if (!ResolveDevmode(&resolved, &record.Public, handle_, config_.name.c_str())) {
+        throw output_error("the settings could not be resolved (out of memory)");
+    }
+    const int turn = page_turn(resolved);
+    PRIVDEVMODE& p = record.Private;
+    // An axis not given keeps the printer's offset along it.
+    card_shift shift = shift_of({p.OffsetFirst, p.OffsetSecond}, turn);
+    if (shift_x_) {
+        shift.x = shift_.x;
+    }
+    if (shift_y_) {
+        shift.y = shift_.y;
+    }
+    const offset_fields fields = fields_for(shift, turn);
+    p.OffsetFirst = LONG(fields.first);
+    p.OffsetSecond = LONG(fields.second);
 }
 
 DRVDEVMODE printer_setup::resolved(std::optional<card_orientation> orientation) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "layout/card_orientation.h"
+#include "options/card_offsets.h"
 #include "options/settings_fields.h"
 #include "settings/drvdevmode.h"
 #include "spooler/spooler_control.h"
@@ -27,11 +28,15 @@ struct settings_options {
     std::optional<int> media; // media code 1..3
     std::optional<bool> custom_paper;
     std::vector<std::string> assignments; // Field=Value
+    // How far to move the image on the card, right and down: "0.4mm", "-2dot", a number of mm.
+    std::optional<std::string> offset_x;
+    std::optional<std::string> offset_y;
 
     bool any() const;
 };
 
-// Adds --printer-file, --orientation, --copies, --mono, --color, --media, --paper and --set.
+// Adds --printer-file, --orientation, --copies, --mono, --color, --media, --paper, --set,
+// --offset-x and --offset-y.
 void add_settings_options(CLI::App& command, settings_options& options);
 
 struct field_assignment {
@@ -69,9 +74,14 @@ class printer_setup {
 
   private:
     DRVDEVMODE printer_settings() const;
+    // OffsetFirst and OffsetSecond set from --offset-x and --offset-y for the record's turn.
+    void set_offsets(DRVDEVMODE& record) const;
 
     settings_options options_;
     std::vector<field_assignment> assignments_;
+    card_shift shift_;     // tenths of a millimetre
+    bool shift_x_ = false; // given, so it replaces the field that moves the image that way
+    bool shift_y_ = false;
     spooler::printer_config config_;
     HANDLE handle_ = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "printing/card_renderer.h"
 
 #include "base/command_error.h"
+#include "printing/card_fit.h"
 
 namespace kt739::tools {
 
@@ -19,12 +20,16 @@ void card_renderer::draw(const card& card) {
 
 void card_renderer::draw(const element& element) {
     card_canvas canvas{dc_, space_, images_, warnings_, fonts_};
+    dc_.reset_bounds();
     try {
         draw_element(element.kind, canvas, element.where);
     } catch (const command_error&) {
         throw;
     } catch (const gdi::gdi_error& error) {
         throw output_error(element.where + ": " + error.what());
+    }
+    if (const std::optional<std::string> off = off_card_warning(dc_.drawn_bounds(), space_)) {
+        warnings_.warn(element.where + " off the card", element.where + ": " + *off);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "base/command_error.h"
 #include "gdi/device_context.h"
 #include "images/images_ahead.h"
+#include "printing/card_fit.h"
 #include "printing/card_renderer.h"
 
 namespace kt739::tools {
@@ -65,6 +66,11 @@ class job {
             dc_->reset(printer_.devmode(wanted));
             copies_ = settings_copies(wanted);
             warn_about_settings(wanted);
+        }
+        if (const auto cut = cut_card_warning(wanted, card_space::of(*dc_).page,
+                                              double(dc_->gdiinfo().ulLogPixelsX));
+            cut && warn_ && warned_.insert(*cut).second) {
+            warn_(*cut);
         }
         const DWORD copies = card.copies ? DWORD(*card.copies) : default_copies_;
         if (copies != copies_) {

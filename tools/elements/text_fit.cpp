@@ -1,0 +1,38 @@
+// Text overflowing its box.
+#include "elements/text_fit.h"
+
+#include <cstdio>
+
+#include "layout/units.h"
+
+namespace kt739::tools {
+namespace {
+
+std::string mm_text(double dots, double dpi) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.1f mm", dots * mm_per_inch / dpi);
+    return text;
+}
+
+} // namespace
+
+void warn_if_text_overflows(card_canvas& canvas, const std::string& where, double text_width,
+                            double text_height, std::optional<double> box_width,
+                            std::optional<double> box_height) {
+    // Half a dot is the rounding of the box's edges, not an overflow.
+    std::string overflow;
+    if (box_width && text_width > *box_width + 0.5) {
+        overflow = mm_text(text_width, canvas.space.dpi_x) + " wide, wider than its width of " +
+                   mm_text(*box_width, canvas.space.dpi_x);
+    }
+    if (box_height && text_height > *box_height + 0.5) {
+        overflow += (overflow.empty() ? "" : "; ") + mm_text(text_height, canvas.space.dpi_y) +
+                    " high, taller than its height of " + mm_text(*box_height, canvas.space.dpi_y);
+    }
+    if (!overflow.empty()) {
+        canvas.warnings.warn(where + " overflows",
+                             where + ": the text overflows its box: it is " + overflow);
+    }
+}
+
+} // namespace kt739::tools

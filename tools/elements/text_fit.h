@@ -1,0 +1,17 @@
+// Whether a text fits the box it was given, told as a warning when it does not.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "elements/card_canvas.h"
+
+namespace kt739::tools {
+
+// Warns once for the element when the text's measured extent (dots, as laid out) is wider than
+// its box's width or taller than its height, for the sides the box has.
+void warn_if_text_overflows(card_canvas& canvas, const std::string& where, double text_width,
+                            double text_height, std::optional<double> box_width,
+                            std::optional<double> box_height);
+
+} // namespace kt739::tools
