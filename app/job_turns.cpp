@@ -66,16 +66,19 @@ void* _papplJobProcess(pappl_job_t* job) {
     static auto* next = library_function<decltype(_papplJobProcess)>(__func__);
     pappl_printer_t* printer = papplJobGetPrinter(job);
     take_turn(printer);
+    bool emptied = false;
     if (pappl_job_t* oldest = oldest_waiting_job(printer)) {
         next(oldest);
-        // A job's pages take some megabytes, which the allocator keeps for the next job; once
-        // the queue is empty they go back to the system. Trimming after every job would cost
-        // more than a millisecond a job.
-        if (oldest_waiting_job(printer) == nullptr) {
-            malloc_trim(0);
-        }
+        emptied = oldest_waiting_job(printer) == nullptr;
     }
     end_turn(printer);
+    // A job's pages take some megabytes, which the allocator keeps for the next job; once the
+    // queue is empty they go back to the system, outside the printer's turn so that a job that
+    // has just come need not wait. Trimming after every job would cost more than a millisecond
+    // a job.
+    if (emptied) {
+        malloc_trim(0);
+    }
     return nullptr;
 }
 
