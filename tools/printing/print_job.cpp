@@ -38,10 +38,10 @@ class job {
     // Each card's images are decoded and dithered on worker threads, a few cards ahead of the
     // one the device draws; the first device of each orientation gives its cards' space.
     void run(std::span<const card> cards, const std::u16string& document,
-             const card_progress& progress) {
+             const card_progress& progress, std::size_t workers) {
         copies_from_settings_ =
             std::any_of(cards.begin(), cards.end(), [](const card& c) { return !c.copies; });
-        cards_ahead ahead(cards, default_orientation_, images_, workers_for(cards.size()));
+        cards_ahead ahead(cards, default_orientation_, images_, workers);
         for (std::size_t i = 0; i < cards.size(); ++i) {
             if (progress) {
                 progress(i + 1, cards.size());
@@ -136,12 +136,13 @@ std::optional<std::size_t> counting_sink::write(const std::uint8_t* bytes, std::
 void print_cards(const gdi::driver_library& driver, const printer_setup& printer,
                  std::span<const card> cards, const std::u16string& document,
                  const image_loader& images, const card_progress& progress,
-                 const warning_sink& warn) {
+                 const warning_sink& warn, std::optional<std::size_t> workers) {
     if (cards.empty()) {
         return;
     }
     try {
-        job(driver, printer, images, warn).run(cards, document, progress);
+        job(driver, printer, images, warn)
+            .run(cards, document, progress, workers.value_or(workers_for(cards.size())));
     } catch (const gdi::gdi_error& error) {
         throw output_error(error.what());
     }
