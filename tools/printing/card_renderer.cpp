@@ -25,7 +25,7 @@ void card_renderer::draw(const card& card) {
 
 void card_renderer::draw(const card& card, const prepared_card& prepared) {
     space_ = card_space::of(dc_);
-    if (!same_space(prepared.space, space_)) {
+    if (!same_space(prepared.space, space_) || prepared.elements.size() != card.elements.size()) {
         draw(card);
         return;
     }

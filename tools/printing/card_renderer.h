@@ -18,7 +18,7 @@ class card_renderer {
     // element for an image that cannot be read, output_error when the front refuses a call.
     void draw(const card& card);
     void draw(const element& element);
-    // The same, with what was worked out ahead for the card's elements where it was worked out
+    // The same, with what was worked out ahead for the card's elements where it was worked out,
     // for the device's space.
     void draw(const card& card, const prepared_card& prepared);
 

@@ -70,7 +70,12 @@ void cards_ahead::work() {
         }
         const card_space for_space = *space;
         lock.unlock();
-        prepared_card prepared = prepared_card::of(cards_[index], for_space, images_);
+        prepared_card prepared{for_space, {}, {}};
+        try {
+            prepared = prepared_card::of(cards_[index], for_space, images_);
+        } catch (...) {
+            // Out of memory for the card's lists: left with none, the card is drawn as it is.
+        }
         lock.lock();
         done_[index] = std::move(prepared);
         changed_.notify_all();

@@ -25,7 +25,8 @@ namespace kt739::tools {
 
 // A card's drawings worked out for a space: for each element its prepared drawing (none for
 // kinds drawn as they are) or the error working it out gave, which the element's drawing
-// reports; the elements after an error are not worked out.
+// reports; the elements after an error are not worked out. A card left with no lists is drawn
+// as it is.
 struct prepared_card {
     card_space space;
     std::vector<std::unique_ptr<prepared_element>> elements;
