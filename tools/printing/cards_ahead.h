@@ -64,8 +64,6 @@ class cards_ahead {
     // Where the workers' images come from, for drawing what was not worked out ahead.
     image_source& images() { return images_; }
 
-    std::size_t window() const { return window_; }
-
   private:
     void work();
     card_orientation orientation_of(std::size_t index) const;
