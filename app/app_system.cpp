@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "access_policy.h"
 #include "app_context.h"
 #include "card_driver.h"
 #include "web_page.h"
@@ -111,6 +112,9 @@ pappl_system_t* system_callback(int num_options, cups_option_t* options, void* d
     if (const char* group = option("admin-group", num_options, options)) {
         papplSystemSetAdminGroup(system, group);
     }
+    if (option("auth-service", num_options, options) == nullptr) {
+        keep_changes_on_this_host(system);
+    }
     papplSystemSetPrinterDrivers(system, 1, drivers, nullptr, add_printer_page, driver_callback,
                                  data);
     if (!context.serving) {
@@ -134,6 +138,7 @@ pappl_system_t* system_callback(int num_options, cups_option_t* options, void* d
     add_web_resources(system, context);
     context.state_file = state_file(server).string();
     papplSystemLoadState(system, context.state_file.c_str());
+    papplSystemSetMaxImageSize(system, max_image_bytes, max_image_side, max_image_side);
     papplSystemSetSaveCallback(system, save_state, &context.state_file);
     return system;
 }

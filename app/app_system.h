@@ -3,6 +3,7 @@
 
 #include <pappl/pappl.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,11 @@
 namespace kt739::app {
 
 inline constexpr const char* app_name = "kt739-printer-app";
+// The largest PNG or JPEG document printed: 16384 pixels a side and 192,000,000 bytes decoded
+// (64 million RGB pixels, the program's own limit). A larger one's job is aborted with
+// document-unprintable-error before its pixels are decoded.
+inline constexpr int max_image_side = 16384;
+inline constexpr std::size_t max_image_bytes = 192'000'000;
 
 // Where the server listens and keeps its state, from the sub-command's options.
 struct server_options {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gdi/gdi_error.h"
+#include "images/dithered_image.h"
 #include "images/image_blit.h"
 
 namespace kt739::app {
@@ -18,7 +19,8 @@ LONG scale_edge(LONG edge, LONG to, LONG from) {
 
 page_raster::page_raster(gdi::device_context& dc, const raster_format& format, raster_turn turn,
                          std::uint32_t band_rows)
-    : dc_(dc), format_(format), turn_(turn), band_rows_(std::max<std::uint32_t>(band_rows, 1)) {
+    : dc_(dc), format_(format), turn_(turn),
+      band_rows_(format.dithered ? format.height : std::max<std::uint32_t>(band_rows, 1)) {
     if (format.width == 0 || format.height == 0 ||
         (format.bits_per_pixel != 8 && format.bits_per_pixel != 24) ||
         format.bytes_per_line < format.width * (format.bits_per_pixel / 8)) {
@@ -125,6 +127,10 @@ void page_raster::draw_band() {
     if (rows <= 0) {
         return;
     }
+    if (format_.dithered) {
+        draw_dithered_page();
+        return;
+    }
     const LONG first = LONG(band_first_);
     const LONG end = LONG(band_end_);
     const LONG width = LONG(format_.width);
@@ -145,6 +151,15 @@ void page_raster::draw_band() {
     } else {
         dc_.stretch_blt(target, band_->area(source));
     }
+}
+
+// The whole page as the program draws an image that fills the card.
+void page_raster::draw_dithered_page() {
+    const tools::decoded_image page{std::move(*band_), false};
+    band_.reset();
+    tools::draw_dithered(dc_, page_, page,
+                         {{0, 0, turned_.cx, turned_.cy}, 0, {0, 0, page_.cx, page_.cy}},
+                         tools::dithering{});
 }
 
 } // namespace kt739::app

@@ -18,6 +18,9 @@ struct raster_format {
     std::uint32_t height = 0;
     std::uint32_t bits_per_pixel = 24; // 8 or 24
     std::uint32_t bytes_per_line = 0;  // at least width * bits_per_pixel / 8
+    // A photo: the page's dots dithered by the program (error diffusion), as `kt739 print`
+    // dithers an image, rather than its gray levels halftoned by the driver.
+    bool dithered = false;
 };
 
 // How the raster lies on the device's page: as it is, or turned a quarter clockwise (a raster
@@ -31,7 +34,9 @@ constexpr std::uint32_t default_band_rows = 64;
 class page_raster {
   public:
     // The device context must be inside a page for the life of the object. The raster is
-    // scaled onto the whole device page when its (turned) size differs from the page's.
+    // scaled onto the whole device page when its (turned) size differs from the page's. A
+    // dithered raster is held whole, as one band: the diffusion runs along the device page's
+    // rows, which a turned raster delivers as columns, and resampling reads across rows.
     page_raster(gdi::device_context& dc, const raster_format& format, raster_turn turn,
                 std::uint32_t band_rows = default_band_rows);
 
@@ -44,6 +49,7 @@ class page_raster {
   private:
     void start_band(std::uint32_t first);
     void draw_band();
+    void draw_dithered_page();
     void store_line(std::uint32_t row, std::span<const std::uint8_t> line);
     void store_rgb_row(std::uint32_t row, std::span<const std::uint8_t> rgb);
     void copy_row_out(std::uint32_t row, std::span<std::uint8_t> rgb) const;

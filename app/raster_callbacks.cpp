@@ -18,6 +18,7 @@
 #include "card_job.h"
 #include "device_sink.h"
 #include "job_settings.h"
+#include "raster_header.h"
 
 namespace kt739::app {
 namespace {
@@ -29,6 +30,7 @@ struct job_state {
     // PAPPL repeats pages for copies; the driver makes them through the copy count, so each
     // page is drawn once.
     std::set<unsigned> pages_seen;
+    bool photo = false;   // pages are dithered by the program
     bool drawing = false; // the current page is being drawn
     bool failed = false;  // a step failed and said why; the job only ends now
 };
@@ -96,11 +98,31 @@ job_request request_of(pappl_job_t* job, const pappl_pr_options_t* options) {
     return request;
 }
 
+// Photos, by what the job says it holds, else by its format: an image the program dithers as it
+// dithers an image on a card, so that it keeps its tones; the one-bit mode is the driver's.
+bool is_photo(pappl_job_t* job, const pappl_pr_options_t* options, color_request color) {
+    if (color == color_request::monochrome) {
+        return false;
+    }
+    if (options->print_content_optimize != PAPPL_CONTENT_AUTO) {
+        return options->print_content_optimize == PAPPL_CONTENT_PHOTO;
+    }
+    const char* format = papplJobGetFormat(job);
+    return format != nullptr &&
+           (std::strcmp(format, "image/png") == 0 || std::strcmp(format, "image/jpeg") == 0);
+}
+
+// A document the printer cannot print as it is.
+struct document_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // A job that cannot go on: the reason on the job, and on the printer when the device failed.
-bool fail(pappl_job_t* job, const std::string& message, bool device_failed) {
+bool fail(pappl_job_t* job, const std::string& message, bool device_failed,
+          pappl_jreason_t reason = PAPPL_JREASON_ABORTED_BY_SYSTEM) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", message.c_str());
     papplJobSetMessage(job, "%s", message.c_str());
-    papplJobSetReasons(job, PAPPL_JREASON_ABORTED_BY_SYSTEM, PAPPL_JREASON_NONE);
+    papplJobSetReasons(job, reason, PAPPL_JREASON_NONE);
     if (device_failed) {
         papplPrinterSetReasons(papplJobGetPrinter(job), PAPPL_PREASON_OTHER, PAPPL_PREASON_NONE);
     }
@@ -117,6 +139,10 @@ template <class Step> bool run_step(pappl_job_t* job, Step&& step) {
         }
         step(*state);
         return true;
+    } catch (const document_error& error) {
+        state->failed = true;
+        return fail(job, std::string("The document cannot be printed: ") + error.what(), false,
+                    PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR);
     } catch (const std::exception& error) {
         if (state != nullptr) {
             state->failed = true;
@@ -128,8 +154,9 @@ template <class Step> bool run_step(pappl_job_t* job, Step&& step) {
     }
 }
 
-raster_format format_of(const cups_page_header2_t& header) {
+raster_format format_of(const cups_page_header2_t& header, bool photo) {
     raster_format format;
+    format.dithered = photo;
     format.width = header.cupsWidth;
     format.height = header.cupsHeight;
     format.bits_per_pixel = header.cupsBitsPerPixel;
@@ -147,12 +174,14 @@ bool start_job(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
         pappl_pr_driver_data_t driver;
         papplPrinterGetDriverData(papplJobGetPrinter(job), &driver);
         auto& context = *static_cast<app_context*>(driver.extension);
-        s.job.emplace(context.driver(), settings_for(request_of(job, options)),
-                      DWORD(std::max(options->copies, 1)), s.sink,
-                      tools::to_utf16(papplJobGetName(job) ? papplJobGetName(job) : "job"));
+        const job_request request = request_of(job, options);
+        s.photo = is_photo(job, options, request.color);
+        s.job.emplace(context.driver(), settings_for(request), DWORD(std::max(options->copies, 1)),
+                      s.sink, tools::to_utf16(papplJobGetName(job) ? papplJobGetName(job) : "job"));
     });
     // PAPPL ends only a job that started.
     if (!started) {
+        take_refused_raster();
         papplJobSetData(job, nullptr);
         delete state;
     }
@@ -164,9 +193,12 @@ bool start_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, 
         if (!s.job) {
             throw std::logic_error("the job was never started");
         }
+        if (const std::optional<std::string> problem = raster_header_problem(options->header)) {
+            throw document_error(*problem);
+        }
         s.drawing = s.pages_seen.insert(page).second;
         if (s.drawing) {
-            s.job->start_page(format_of(options->header));
+            s.job->start_page(format_of(options->header, s.photo));
         }
     });
 }
@@ -197,6 +229,12 @@ bool end_page(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned) 
 
 bool end_job(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
     std::unique_ptr<job_state> state(state_of(job));
+    // A page the printer cannot take ended the job before it reached the driver.
+    if (const std::optional<std::string> refused = take_refused_raster()) {
+        papplJobSetData(job, nullptr);
+        return fail(job, "The document cannot be printed: " + *refused, false,
+                    PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR);
+    }
     // After a failure, which said why already, the device context abandons the document.
     const bool ended = state && !state->failed && run_step(job, [&](job_state& s) {
                            s.job->end();

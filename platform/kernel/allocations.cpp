@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "kernel/kernel_control.h"
+#include "kernel/large_block_port.h"
 
 namespace kt739::kernel {
 namespace {
@@ -18,6 +20,7 @@ enum class fault_mode { none, once, from_then_on };
 struct allocation_state {
     std::mutex mutex;
     std::unordered_set<void*> live;
+    std::unordered_map<void*, std::size_t> mapped; // the live blocks of map_large_block, by size
     std::uint64_t attempts = 0;
     fault_mode mode = fault_mode::none;
     std::uint64_t fault_at = 0;         // attempt number the fault fires at
@@ -79,15 +82,31 @@ void* allocate(std::size_t bytes, bool zero_fill) {
     }
     // A zero-byte request still gets a block of its own, so it can be told apart and freed.
     const std::size_t size = bytes == 0 ? 1 : bytes;
-    void* block = zero_fill ? std::calloc(1, size) : std::malloc(size);
+    void* block = size >= port::large_block_bytes ? port::map_large_block(size) : nullptr;
+    const bool large = block != nullptr;
+    if (!large) {
+        block = zero_fill ? std::calloc(1, size) : std::malloc(size);
+    }
     if (block == nullptr) {
         return nullptr;
     }
     try {
         std::lock_guard lock(s.mutex);
         s.live.insert(block);
+        if (large) {
+            try {
+                s.mapped.emplace(block, size);
+            } catch (const std::bad_alloc&) {
+                s.live.erase(block);
+                throw;
+            }
+        }
     } catch (const std::bad_alloc&) {
-        std::free(block);
+        if (large) {
+            port::unmap_large_block(block, size);
+        } else {
+            std::free(block);
+        }
         return nullptr;
     }
     return block;
@@ -98,13 +117,22 @@ bool release(void* block) {
         return false;
     }
     allocation_state& s = state();
+    std::size_t mapped_size = 0;
     {
         std::lock_guard lock(s.mutex);
         if (s.live.erase(block) == 0) {
             return false;
         }
+        if (const auto m = s.mapped.find(block); m != s.mapped.end()) {
+            mapped_size = m->second;
+            s.mapped.erase(m);
+        }
     }
-    std::free(block);
+    if (mapped_size != 0) {
+        port::unmap_large_block(block, mapped_size);
+    } else {
+        std::free(block);
+    }
     return true;
 }
 

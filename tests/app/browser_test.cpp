@@ -109,6 +109,8 @@ struct page_case {
 
 const page_case pages[] = {
     {"home", "/", "Add Printer"},
+    // It looks for network printers through the DNS-SD daemon, running or not.
+    {"add-printer", "/addprinter", "Device"},
     {"status", "/card", "Card Settings"},
     {"card-settings", "/card/card", "Running sum"},
     {"media", "/card/media", "Cardstock"},

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app_server.h"
+#include "card_pdf.h"
 #include "printer/stream.h"
 #include "programs.h"
 #include "test_documents.h"
@@ -20,41 +21,6 @@ namespace kt739::app::test {
 namespace {
 
 constexpr int portrait_width = 648, portrait_height = 1027;
-// The card in points, as a PDF's page gives it.
-constexpr double card_width_pt = card_width * 72.0 / 2540.0;
-constexpr double card_length_pt = card_length * 72.0 / 2540.0;
-
-// A one-page PDF of the card: white, the box black, drawn where the page picture has it.
-void write_card_pdf(const std::filesystem::path& path, const box& b) {
-    const double scale = card_width_pt / portrait_width;
-    std::ostringstream content;
-    content << "0 g " << b.left * scale << ' ' << (portrait_height - b.bottom) * scale << ' '
-            << (b.right - b.left) * scale << ' ' << (b.bottom - b.top) * scale << " re f\n";
-    std::ostringstream page;
-    page << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " << card_width_pt << ' ' << card_length_pt
-         << "] /Contents 4 0 R /Resources << >> >>";
-    const std::string objects[] = {"<< /Type /Catalog /Pages 2 0 R >>",
-                                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page.str(),
-                                   "<< /Length " + std::to_string(content.str().size()) +
-                                       " >>\nstream\n" + content.str() + "endstream"};
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < std::size(objects); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (const std::size_t offset : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof(line), "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    std::ofstream(path, std::ios::binary) << pdf;
-}
-
 // cupsd in the foreground on a folder and a port of its own. Run as root it hands jobs to its
 // filters as the lp user, who must reach the spool and write the temporary folder.
 class private_cups {
@@ -230,7 +196,7 @@ class cups_client_test : public testing::Test {
 
 TEST_F(cups_client_test, a_pdf_card_converted_by_cups_prints_the_card) {
     const std::filesystem::path pdf = server.folder() / "card.pdf";
-    write_card_pdf(pdf, black_box);
+    write_card_pdf(pdf, {black_box.left, black_box.top, black_box.right, black_box.bottom});
     expect_the_box(print_through_cups(pdf, "pdf-card"));
 }
 

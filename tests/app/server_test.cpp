@@ -203,8 +203,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct same_bytes_case {
     const char* name;
+    bool jpeg;
     bool landscape;
     bool mono;
+    const char* content; // print-content-optimize, or nullptr for none
+    const char* dither;  // the program's --dither that gives the same bytes
 };
 
 void PrintTo(const same_bytes_case& c, std::ostream* out) {
@@ -213,7 +216,10 @@ void PrintTo(const same_bytes_case& c, std::ostream* out) {
 
 class same_bytes_test : public server_test, public testing::WithParamInterface<same_bytes_case> {};
 
-TEST_P(same_bytes_test, a_png_card_gives_the_bytes_kt739_print_gives) {
+// A colour image is a photo unless the job says otherwise, dithered as the program dithers an
+// image by default; a monochrome one, or one the job calls graphics, is the driver's halftoning
+// of its gray levels.
+TEST_P(same_bytes_test, an_image_card_gives_the_bytes_kt739_print_gives) {
     const same_bytes_case& c = GetParam();
     const std::string printer = add_printer("card");
     const int width = c.landscape ? portrait_height : portrait_width;
@@ -225,33 +231,47 @@ TEST_P(same_bytes_test, a_png_card_gives_the_bytes_kt739_print_gives) {
             std::memset(&picture[std::size_t((y * width + x) * 3)], (x + y) % 256, 3);
         }
     }
-    const std::filesystem::path png = server.folder() / "card.png";
-    tools::test::write_png(png, width, height, false, picture);
+    const std::filesystem::path image = server.folder() / (c.jpeg ? "card.jpg" : "card.png");
+    if (c.jpeg) {
+        write_jpeg(image, width, height, picture);
+    } else {
+        tools::test::write_png(image, width, height, false, picture);
+    }
+    std::vector<job_attribute> attributes = {
+        enumeration("orientation-requested",
+                    c.landscape ? IPP_ORIENT_LANDSCAPE : IPP_ORIENT_PORTRAIT),
+        keyword("print-color-mode", c.mono ? "monochrome" : "color")};
+    if (c.content != nullptr) {
+        attributes.push_back(keyword("print-content-optimize", c.content));
+    }
     const std::vector<std::uint8_t> through_app =
-        print_and_read(printer, png, "image/png",
-                       {enumeration("orientation-requested",
-                                    c.landscape ? IPP_ORIENT_LANDSCAPE : IPP_ORIENT_PORTRAIT),
-                        keyword("print-color-mode", c.mono ? "monochrome" : "color")});
+        print_and_read(printer, image, c.jpeg ? "image/jpeg" : "image/png", attributes);
 
     const std::filesystem::path reference = server.folder() / "reference.prn";
     const tools::test::scratch_folder program_folder;
     const tools::test::run_result printed = tools::test::run(
         program_folder,
-        {"print", png.string(), c.mono ? "--mono" : "--color", "--orientation",
+        {"print", image.string(), c.mono ? "--mono" : "--color", "--orientation",
          c.landscape ? "landscape" : "portrait", "--set", "HalftoneMode=2", "--set",
          "Threshold=128", "--set", "OffsetFirst=0", "--set", "OffsetSecond=0", "--set",
-         "LandscapeRotation=0", "--dither", "printer", "-o", reference.string()});
+         "LandscapeRotation=0", "--dither", c.dither, "-o", reference.string()});
     ASSERT_EQ(printed.status, 0) << printed.err;
     EXPECT_EQ(through_app, tools::read_file_bytes(reference));
 }
 
-INSTANTIATE_TEST_SUITE_P(app, same_bytes_test,
-                         testing::Values(same_bytes_case{"portrait_color", false, false},
-                                         same_bytes_case{"landscape_color", true, false},
-                                         same_bytes_case{"portrait_monochrome", false, true}),
-                         [](const testing::TestParamInfo<same_bytes_case>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    app, same_bytes_test,
+    testing::Values(
+        same_bytes_case{"png_portrait_color", false, false, false, nullptr, "diffusion"},
+        same_bytes_case{"png_landscape_color", false, true, false, nullptr, "diffusion"},
+        same_bytes_case{"png_portrait_monochrome", false, false, true, nullptr, "printer"},
+        same_bytes_case{"png_portrait_color_photo", false, false, false, "photo", "diffusion"},
+        same_bytes_case{"png_portrait_color_graphic", false, false, false, "graphic", "printer"},
+        same_bytes_case{"jpeg_portrait_color", true, false, false, nullptr, "diffusion"},
+        same_bytes_case{"jpeg_landscape_color_text", true, true, false, "text", "printer"}),
+    [](const testing::TestParamInfo<same_bytes_case>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(server_test, copies_are_the_printers_through_the_copy_count_not_repeated_pages) {
     const std::string printer = add_printer("card");

@@ -89,10 +89,12 @@ class web_page_test : public testing::Test {
         return http_fetch(server.port(), "/card/card", "session=" + key + "&" + fields);
     }
 
+    // Graphics, not a photo, so that the driver's halftoning shows the printer's settings.
     std::vector<std::uint8_t> print_and_read() {
         const std::string name = "job-" + std::to_string(++jobs_);
         const int id = server.print("card", png, "image/png",
-                                    {keyword("print-color-mode", "color"), job_name(name)});
+                                    {keyword("print-color-mode", "color"),
+                                     keyword("print-content-optimize", "graphic"), job_name(name)});
         EXPECT_GT(id, 0) << cupsLastErrorString();
         EXPECT_EQ(server.wait_for_job("card", id).state, IPP_JSTATE_COMPLETED) << server.log();
         for (const auto& entry : std::filesystem::directory_iterator(server.folder() / "device")) {

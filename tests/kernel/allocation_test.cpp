@@ -30,13 +30,34 @@ TEST_F(AllocationTest, FixedBlockIsCountedUntilFreed) {
 }
 
 TEST_F(AllocationTest, ZeroInitFillsEveryByte) {
-    for (const SIZE_T size : {SIZE_T(1), SIZE_T(17), SIZE_T(4096), SIZE_T(100000)}) {
+    for (const SIZE_T size :
+         {SIZE_T(1), SIZE_T(17), SIZE_T(4096), SIZE_T(100000), SIZE_T(1) << 20, SIZE_T(3) << 20}) {
         auto* block = static_cast<BYTE*>(GlobalAlloc(GPTR, size));
         ASSERT_NE(block, nullptr) << size;
         const std::vector<BYTE> zeros(size, 0);
         EXPECT_EQ(std::memcmp(block, zeros.data(), size), 0) << size;
         EXPECT_EQ(GlobalFree(block), nullptr);
     }
+}
+
+// Blocks of a megabyte and more are mapped on their own: every byte writable, counted and freed
+// like any other, and freed only once.
+TEST_F(AllocationTest, LargeBlocksAreCountedUntilFreed) {
+    const std::size_t before = live_allocations();
+    const SIZE_T size = (SIZE_T(5) << 20) + 3;
+    auto* block = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, size));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(live_allocations(), before + 1);
+    std::memset(block, 0xA5, size);
+    EXPECT_EQ(block[size - 1], 0xA5);
+    EXPECT_EQ(GlobalFree(block + 1), block + 1);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(GlobalFree(block), nullptr);
+    EXPECT_EQ(live_allocations(), before);
+    EXPECT_EQ(GlobalFree(block), block);
+    fail_nth_allocation(1);
+    EXPECT_EQ(GlobalAlloc(GMEM_FIXED, size), nullptr);
+    EXPECT_EQ(live_allocations(), before);
 }
 
 TEST_F(AllocationTest, ZeroByteRequestsGetDistinctBlocks) {

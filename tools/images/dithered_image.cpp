@@ -33,7 +33,13 @@ gdi::bitmap dot_bitmap(const dithered_dots& dots, SIZEL size) {
     const std::uint8_t* dot = dots.dots.data();
     for (LONG y = 0; y < size.cy; ++y) {
         BYTE* row = view.row(y);
-        for (LONG x = 0; x < size.cx; ++x, ++dot) {
+        LONG x = 0;
+        // Eight dots a byte, then the row's last few.
+        for (; x + 8 <= size.cx; x += 8, dot += 8) {
+            row[x >> 3] = BYTE(dot[0] << 7 | dot[1] << 6 | dot[2] << 5 | dot[3] << 4 | dot[4] << 3 |
+                               dot[5] << 2 | dot[6] << 1 | dot[7]);
+        }
+        for (; x < size.cx; ++x, ++dot) {
             row[x >> 3] |= BYTE(*dot << (7 - (x & 7)));
         }
     }

@@ -56,6 +56,50 @@ std::uint8_t to_byte(float value) {
     return std::uint8_t(std::clamp(std::lround(value), 0L, 255L));
 }
 
+// Every target pixel along the axis is one source pixel, whole: the map of an image drawn at its
+// own size.
+bool one_to_one(const axis_map& map) {
+    for (std::size_t i = 0; i + 1 < map.first.size(); ++i) {
+        if (map.first[i + 1] - map.first[i] != 1 || map.taps[map.first[i]].weight != 1.0f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The resampling of an image at its own size, which picks pixels: the same bytes as the sums of
+// whole weights would give, without them.
+gray_image pick(const gray_image& image, const axis_map& across, const axis_map& down) {
+    const std::size_t width = across.taps.size();
+    const std::size_t height = down.taps.size();
+    const bool alpha = !image.alpha.empty();
+    gray_image out;
+    out.width = LONG(width);
+    out.height = LONG(height);
+    out.gray.resize(width * height);
+    out.alpha.resize(alpha ? out.gray.size() : 0);
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::size_t from = std::size_t(down.taps[y].source) * std::size_t(image.width);
+        const std::uint8_t* gray = &image.gray[from];
+        std::uint8_t* target = &out.gray[y * width];
+        if (!alpha) {
+            for (std::size_t i = 0; i < width; ++i) {
+                target[i] = gray[across.taps[i].source];
+            }
+            continue;
+        }
+        const std::uint8_t* coverage = &image.alpha[from];
+        for (std::size_t i = 0; i < width; ++i) {
+            const LONG s = across.taps[i].source;
+            out.alpha[y * width + i] = coverage[s];
+            target[i] = coverage[s] == 0
+                            ? 255
+                            : to_byte(std::min(255.0f, float(gray[s]) * 255 / float(coverage[s])));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 gray_image gray_of(const decoded_image& image, const RECTL& area, image_orientation turn,
@@ -73,11 +117,28 @@ gray_image gray_of(const decoded_image& image, const RECTL& area, image_orientat
     }
     const engine::bitmap_view view = image.pixels.view();
     const std::size_t bytes = image.has_alpha ? 4 : 3;
+    // An upright opaque image: its rows' levels alone, in a loop the compiler vectorises.
+    if (turn == image_orientation::upright && !clear_pixels) {
+        for (LONG y = 0; y < out.height; ++y) {
+            const BYTE* pixel = view.row(area.top + y) + std::size_t(area.left) * bytes;
+            std::uint8_t* gray = &out.gray[std::size_t(y) * std::size_t(out.width)];
+            for (LONG x = 0; x < out.width; ++x, pixel += 3) {
+                gray[x] = gray_level(pixel);
+            }
+        }
+        return out;
+    }
     std::size_t at = 0;
+    // An upright image's pixels are read along its rows; turned ones point by point.
+    const bool upright = turn == image_orientation::upright;
     for (LONG y = 0; y < out.height; ++y) {
+        const BYTE* row = view.row(area.top + y) + std::size_t(area.left) * bytes;
         for (LONG x = 0; x < out.width; ++x, ++at) {
-            const POINTL p = stored_point(turn, x, y, area_width, area_height);
-            const BYTE* pixel = view.row(area.top + p.y) + std::size_t(area.left + p.x) * bytes;
+            const POINTL p =
+                upright ? POINTL{x, y} : stored_point(turn, x, y, area_width, area_height);
+            const BYTE* pixel =
+                upright ? row + std::size_t(x) * bytes
+                        : view.row(area.top + p.y) + std::size_t(area.left + p.x) * bytes;
             out.gray[at] = gray_level(pixel);
             if (image.has_alpha) {
                 out.alpha[at] = pixel[3];
@@ -94,6 +155,9 @@ gray_image gray_of(const decoded_image& image, const RECTL& area, image_orientat
 gray_image resample(const gray_image& image, SIZEL size, const RECTL& window) {
     const axis_map across = map_axis(image.width, size.cx, window.left, window.right);
     const axis_map down = map_axis(image.height, size.cy, window.top, window.bottom);
+    if (one_to_one(across) && one_to_one(down)) {
+        return pick(image, across, down);
+    }
     const bool alpha = !image.alpha.empty();
     const std::size_t width = std::size_t(window.right - window.left);
     const std::size_t rows = std::size_t(down.highest - down.lowest + 1);

@@ -1,19 +1,25 @@
-// PNG through libpng's simplified reader and JPEG through libjpeg-turbo, each decoded once,
-// row by row, into the bitmap that is drawn from; files are read as they are decoded.
+// PNG straight through libdeflate where it can be, else through libpng's simplified reader, and
+// JPEG through libjpeg-turbo, each decoded once into the bitmap that is drawn from; a file is
+// read whole in one call and decoded from memory.
 #include "images/image_file.h"
 
 #include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/command_error.h"
+#include "files/file_read.h"
+#include "images/image_memory.h"
 #include "images/image_orientation.h"
+#include "images/png_decoder.h"
 
 namespace kt739::tools {
 namespace {
@@ -51,22 +57,17 @@ void premultiply(const engine::bitmap_view& view) {
     }
 }
 
-// Where an image's bytes come from: memory (images compiled into the program) or an open file,
-// read by the decoder a block at a time so that the file is never held whole.
-struct image_bytes {
-    std::span<const std::uint8_t> memory;
-    std::FILE* file = nullptr;
-};
-
-decoded_image decode_png(const image_bytes& bytes, const std::string& name) {
+decoded_image decode_png(std::span<const std::uint8_t> bytes, const std::string& name) {
+    if (std::optional<decoded_image> direct = decode_png_directly(bytes)) {
+        if (direct->has_alpha) {
+            premultiply(direct->pixels.view());
+        }
+        return std::move(*direct);
+    }
     png_image image;
     std::memset(&image, 0, sizeof(image));
     image.version = PNG_IMAGE_VERSION;
-    const bool begun =
-        bytes.file != nullptr
-            ? png_image_begin_read_from_stdio(&image, bytes.file)
-            : png_image_begin_read_from_memory(&image, bytes.memory.data(), bytes.memory.size());
-    if (!begun) {
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
         throw input_error(name + ": not a readable PNG image: " + image.message);
     }
     // Frees libpng's state on every path out.
@@ -80,10 +81,7 @@ decoded_image decode_png(const image_bytes& bytes, const std::string& name) {
     decoded_image out{make_bitmap(image.width, image.height, alpha, name), alpha};
     const engine::bitmap_view view = out.pixels.view();
     if (!png_image_finish_read(&image, nullptr, view.row(0), png_int_32(view.delta()), nullptr)) {
-        // A file that ends early is told as the reader from memory tells it, not as a read error.
-        const bool ended = bytes.file != nullptr && std::feof(bytes.file) != 0;
-        throw input_error(name + ": the PNG image is corrupt: " +
-                          (ended ? "read beyond end of data" : image.message));
+        throw input_error(name + ": the PNG image is corrupt: " + image.message);
     }
     if (alpha) {
         premultiply(view);
@@ -145,8 +143,8 @@ void cmyk_to_rgb(const JSAMPLE* in, BYTE* out, JDIMENSION width) {
 }
 
 // Fills the bitmap once the header is read; false with the message when the data is bad.
-bool run_jpeg(jpeg_reader& reader, const image_bytes& bytes, std::optional<decoded_image>& out,
-              const std::string& name) {
+bool run_jpeg(jpeg_reader& reader, std::span<const std::uint8_t> bytes,
+              std::optional<decoded_image>& out, const std::string& name) {
     jpeg_decompress_struct& info = reader.info;
     info.err = jpeg_std_error(&reader.failure.manager);
     reader.failure.manager.error_exit = jpeg_fail;
@@ -155,11 +153,7 @@ bool run_jpeg(jpeg_reader& reader, const image_bytes& bytes, std::optional<decod
         return false;
     }
     jpeg_create_decompress(&info);
-    if (bytes.file != nullptr) {
-        jpeg_stdio_src(&info, bytes.file);
-    } else {
-        jpeg_mem_src(&info, bytes.memory.data(), static_cast<unsigned long>(bytes.memory.size()));
-    }
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&info, TRUE);
     reader.orientation = saved_orientation(info);
@@ -185,7 +179,7 @@ bool run_jpeg(jpeg_reader& reader, const image_bytes& bytes, std::optional<decod
     return true;
 }
 
-decoded_image decode_jpeg(const image_bytes& bytes, const std::string& name) {
+decoded_image decode_jpeg(std::span<const std::uint8_t> bytes, const std::string& name) {
     jpeg_reader reader{};
     std::optional<decoded_image> out;
     bool ok = false;
@@ -221,10 +215,8 @@ file_kind sniff_file(std::span<const std::uint8_t> bytes) {
     return file_kind::other;
 }
 
-namespace {
-
-decoded_image decode(file_kind kind, const image_bytes& bytes, const std::string& name) {
-    switch (kind) {
+decoded_image decode_image(std::span<const std::uint8_t> bytes, const std::string& name) {
+    switch (sniff_file(bytes)) {
     case file_kind::png:
         return decode_png(bytes, name);
     case file_kind::jpeg:
@@ -235,26 +227,35 @@ decoded_image decode(file_kind kind, const image_bytes& bytes, const std::string
     throw input_error(name + ": not a PNG or JPEG image");
 }
 
-} // namespace
-
-decoded_image decode_image(std::span<const std::uint8_t> bytes, const std::string& name) {
-    return decode(sniff_file(bytes), image_bytes{bytes}, name);
-}
-
 decoded_image read_image(const std::filesystem::path& path) {
+    check_input(path);
     const std::string name = path.string();
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"),
-                                                               std::fclose);
-    if (!file) {
+    struct descriptor {
+        int fd;
+        ~descriptor() { close(fd); }
+    } in{open(name.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat info {};
+    if (in.fd < 0 || fstat(in.fd, &info) != 0) {
         throw input_error(name + ": cannot read it: " + std::strerror(errno));
     }
-    std::uint8_t head[8] = {};
-    const std::size_t got = std::fread(head, 1, sizeof(head), file.get());
-    if (std::ferror(file.get()) || std::fseek(file.get(), 0, SEEK_SET) != 0) {
-        throw input_error(name + ": cannot read it: " + std::strerror(errno));
+    // One call reads the file and the next sees its end; a file that grew meanwhile, or one too
+    // large for the memory at hand, is read the common way.
+    image_buffer bytes(std::size_t(info.st_size) + 1);
+    std::size_t filled = 0;
+    while (bytes) {
+        const ssize_t got = read(in.fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno != EINTR) {
+            throw input_error(name + ": cannot read it: " + std::strerror(errno));
+        }
+        if (got == 0) {
+            return decode_image(bytes.bytes().first(filled), name);
+        }
+        filled += got > 0 ? std::size_t(got) : 0;
+        if (filled == bytes.size()) {
+            break;
+        }
     }
-    return decode(sniff_file(std::span<const std::uint8_t>(head, got)), image_bytes{{}, file.get()},
-                  name);
+    return decode_image(read_file_bytes(path), name);
 }
 
 } // namespace kt739::tools

@@ -4,7 +4,10 @@
 #include "engine/engine_error.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <optional>
+#include <vector>
 
 #include "engine/brush_dither.h"
 #include "engine/scan/blitter.h"
@@ -49,6 +52,10 @@ LONG gradient_shader::dither_level(const colour16& c) const {
     return static_cast<LONG>(std::clamp<std::int64_t>(rounded_quotient(num, den), 0, 64));
 }
 
+ULONG gradient_shader::index_of(const colour16& c) const {
+    return nearest_(make_rgb(c.red >> 8, c.green >> 8, c.blue >> 8));
+}
+
 ULONG gradient_shader::index_at(LONG x, LONG y, const colour16& c) const {
     if (dithered_) {
         const auto cell = [](LONG v, LONG origin) {
@@ -57,41 +64,94 @@ ULONG gradient_shader::index_at(LONG x, LONG y, const colour16& c) const {
         };
         return bayer_threshold(cell(x, origin_.x), cell(y, origin_.y)) < dither_level(c) ? 1 : 0;
     }
-    return nearest_(make_rgb(c.red >> 8, c.green >> 8, c.blue >> 8));
+    return index_of(c);
 }
 
 namespace {
 
+// Bytes a pixel of the formats whose pixels are whole bytes; 0 for one bit a pixel.
+std::size_t pixel_bytes(pixel_format format) {
+    switch (format) {
+    case pixel_format::bpp8:
+        return 1;
+    case pixel_format::bpp24:
+        return 3;
+    case pixel_format::bpp32:
+        return 4;
+    case pixel_format::bpp1:
+        break;
+    }
+    return 0;
+}
+
 // Writes the pixels it is given with the colours of a ramp across rect: from first at its top
-// (vertical) or left edge to last at its other one.
+// (vertical) or left edge to last at its other one. Where a colour's index is the same
+// everywhere and pixels are whole bytes, each row of a vertical ramp is one span of one index,
+// and a horizontal ramp's pixels across `columns` are made once, as a row that every row copies.
 class ramp_blitter final : public blitter {
   public:
     ramp_blitter(const gradient_shader& shader, const RECTL& rect, bool vertical,
-                 const colour16& first, const colour16& last)
+                 const colour16& first, const colour16& last, const RECTL& columns)
         : shader_(shader), rect_(rect), vertical_(vertical), first_(first), last_(last),
           n_(vertical ? std::int64_t{rect.bottom} - rect.top
-                      : std::int64_t{rect.right} - rect.left) {}
+                      : std::int64_t{rect.right} - rect.left),
+          bytes_(shader.same_everywhere() ? pixel_bytes(shader.format()) : 0) {
+        if (vertical || bytes_ == 0 || columns.left >= columns.right) {
+            return;
+        }
+        // Without the memory for the row, every pixel finds its own index.
+        try {
+            columns_.resize(std::size_t(columns.right - columns.left) * bytes_);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        columns_left_ = columns.left;
+        for (LONG x = columns.left; x < columns.right; ++x) {
+            write_index(columns_.data(), x - columns.left, shader.format(),
+                        shader.index_of(colour_at(x)));
+        }
+    }
 
     void blit_h(LONG y, LONG x0, LONG x1) override {
         if (vertical_) {
             const colour16 c = ramp_colour(first_, last_, std::int64_t{y} - rect_.top, n_);
+            if (bytes_ != 0) {
+                shader_.put_span(y, x0, x1, shader_.index_of(c));
+                return;
+            }
             for (LONG x = x0; x < x1; ++x) {
                 shader_.put(x, y, c);
             }
             return;
         }
+        const std::int64_t from = std::int64_t{x0} - columns_left_;
+        if (!columns_.empty() && from >= 0 &&
+            (std::int64_t{x1} - columns_left_) * std::int64_t(bytes_) <=
+                std::int64_t(columns_.size())) {
+            std::memcpy(shader_.row(y) + std::size_t(x0) * bytes_,
+                        columns_.data() + std::size_t(from) * bytes_,
+                        std::size_t(x1 - x0) * bytes_);
+            return;
+        }
         for (LONG x = x0; x < x1; ++x) {
-            shader_.put(x, y, ramp_colour(first_, last_, std::int64_t{x} - rect_.left, n_));
+            shader_.put(x, y, colour_at(x));
         }
     }
 
   private:
+    colour16 colour_at(LONG x) const {
+        return ramp_colour(first_, last_, std::int64_t{x} - rect_.left, n_);
+    }
+
     const gradient_shader& shader_;
     RECTL rect_;
     bool vertical_;
     colour16 first_;
     colour16 last_;
     std::int64_t n_;
+    std::size_t bytes_;
+    LONG columns_left_ = 0;
+    std::vector<BYTE> columns_; // the ramp's pixels from columns_left_, in the target's bytes
 };
 
 } // namespace
@@ -101,9 +161,12 @@ void fill_gradient_rect(const TRIVERTEX& a, const TRIVERTEX& b, bool vertical, c
     const RECTL rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
                      std::max(a.y, b.y)};
     const bool a_first = vertical ? a.y <= b.y : a.x <= b.x;
+    const RECTL drawn = intersect(rect, bound);
+    const SIZEL size = shader.size();
+    const RECTL columns = intersect(drawn, RECTL{0, 0, size.cx, size.cy});
     ramp_blitter ramp(shader, rect, vertical, colour_of_vertex(a_first ? a : b),
-                      colour_of_vertex(a_first ? b : a));
-    clipping_blitter(clip, shader.size(), ramp).blit_rect(intersect(rect, bound));
+                      colour_of_vertex(a_first ? b : a), columns);
+    clipping_blitter(clip, size, ramp).blit_rect(drawn);
 }
 
 } // namespace kt739::engine

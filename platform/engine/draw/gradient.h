@@ -58,6 +58,16 @@ class gradient_shader {
     }
     ULONG index_at(LONG x, LONG y, const colour16& c) const;
 
+    // Whether a colour takes one index wherever it lands: all but a dithered one-bit target.
+    bool same_everywhere() const { return !dithered_; }
+    // That index, and a span of pixels set to one.
+    ULONG index_of(const colour16& c) const;
+    void put_span(LONG y, LONG x0, LONG x1, ULONG index) const {
+        fill_span(target_.row(y), x0, x1, target_.format(), index);
+    }
+    pixel_format format() const { return target_.format(); }
+    BYTE* row(LONG y) const { return target_.row(y); }
+
     // Cells of the 64 that take index 1 for a colour on a one-bit target.
     LONG dither_level(const colour16& c) const;
 
