@@ -2,6 +2,7 @@
 #include "printing/cards_ahead.h"
 
 #include <algorithm>
+#include <new>
 
 #include "elements/element_kinds.h"
 
@@ -65,8 +66,12 @@ void cards_ahead::work() {
             return;
         }
         const std::size_t index = next_++;
-        // Told in the cards' order, so that no image a started card needs is dropped.
-        images_.expect(cards_[index]);
+        // Told in the cards' order, so that no image a started card needs is dropped; out of
+        // memory to note them, the card's images are kept by the budget alone.
+        try {
+            images_.expect(cards_[index]);
+        } catch (const std::bad_alloc&) {
+        }
         std::optional<card_space>& space = spaces_[int(orientation_of(index))];
         changed_.wait(lock, [&] { return stopping_ || space.has_value(); });
         if (stopping_) {
