@@ -13,14 +13,18 @@ namespace kt739::app {
 
 // Writes through papplDeviceWrite. The device buffers what it is given, so a failure can show
 // only when the buffer goes out: flush() sends it and checks, through the device's count of
-// bytes written, that every byte this sink took reached the device.
+// bytes written, that every byte this sink took reached the device, and that a printer at the
+// other end of a connection took them. A connection that failed in an earlier job is made
+// again; a device that could not be opened fails from the start, with its reason.
 class device_sink final : public spooler::sink {
   public:
     explicit device_sink(pappl_device_t* device);
     std::optional<std::size_t> write(const std::uint8_t* bytes, std::size_t count) override;
 
-    // Sends what the device holds; false when any byte taken so far did not reach it.
+    // Sends what the device holds; false when any byte taken so far did not reach the printer.
     bool flush();
+    // Flushes and ends the job on the device; false when the printer dropped any of it.
+    bool finish();
     // Why the first failure happened, or nothing.
     const std::optional<std::string>& failure() const { return failure_; }
 

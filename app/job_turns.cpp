@@ -1,16 +1,19 @@
-// A printer's jobs processed one at a time, each once. PAPPL 1.3 looks whether a printer is busy
-// before it takes the printer's lock, so that a job ending and a job arriving at the same moment
-// can both start a job: two jobs then share the printer's device, the first to end closes it
-// under the other, and a job started twice prints again from a document already removed. These
-// stand in front of the library's entry points of a job, in the program only, and give each job
-// its turn on the printer, in the order of job ids, after the job before it has ended.
+// A printer's jobs processed one at a time, each once, in the order they came. PAPPL 1.3 starts
+// the newest waiting job first, and looks whether a printer is busy before it takes the
+// printer's lock, so that a job ending and a job arriving at the same moment can both start a
+// job: two jobs then share the printer's device, the first to end closes it under the other,
+// and a job started twice prints again from a document already removed. These stand in front
+// of the library's entry points of a job, in the program only: a thread PAPPL starts for a job
+// waits until the printer is free and then prints the oldest job waiting, whichever job it was
+// started for. PAPPL starts a thread whenever a job arrives at an idle printer and whenever a
+// job ends with others waiting, so every waiting job gets one.
 #include <dlfcn.h>
+#include <malloc.h>
 #include <pappl/pappl.h>
 
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <set>
 
 namespace {
 
@@ -18,73 +21,73 @@ template <class Function> Function* library_function(const char* name) {
     return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
 }
 
-struct printer_turns {
-    bool busy = false;
-    std::set<int> waiting; // job ids; the lowest goes next
-    std::set<int> claimed; // jobs a thread waits for or runs
-};
-
 std::mutex turns_mutex;
 std::condition_variable turn_ended;
-std::map<pappl_printer_t*, printer_turns> turns;
+std::map<pappl_printer_t*, bool> busy_printers;
 
-// False when another thread has the job already.
-bool claim(pappl_printer_t* printer, int job_id) {
-    std::lock_guard lock(turns_mutex);
-    return turns[printer].claimed.insert(job_id).second;
-}
-
-void wait_for_turn(pappl_printer_t* printer, int job_id) {
+void take_turn(pappl_printer_t* printer) {
     std::unique_lock lock(turns_mutex);
-    printer_turns& printer_turn = turns[printer];
-    printer_turn.waiting.insert(job_id);
-    turn_ended.wait(lock,
-                    [&] { return !printer_turn.busy && *printer_turn.waiting.begin() == job_id; });
-    printer_turn.waiting.erase(job_id);
-    printer_turn.busy = true;
+    turn_ended.wait(lock, [&] { return !busy_printers[printer]; });
+    busy_printers[printer] = true;
 }
 
-void end_turn(pappl_printer_t* printer, int job_id) {
+void end_turn(pappl_printer_t* printer) {
     {
         std::lock_guard lock(turns_mutex);
-        printer_turns& printer_turn = turns[printer];
-        printer_turn.busy = false;
-        printer_turn.claimed.erase(job_id);
+        busy_printers[printer] = false;
     }
     turn_ended.notify_all();
+}
+
+// The printer keeps its active jobs newest first, so the last one seen is the oldest. A job
+// without a spooled document is a raster job printing as it streams in, on a thread of its
+// own.
+void note_waiting_job(pappl_job_t* job, void* data) {
+    if (papplJobGetState(job) == IPP_JSTATE_PENDING && papplJobGetFilename(job) != nullptr) {
+        *static_cast<pappl_job_t**>(data) = job;
+    }
+}
+
+pappl_job_t* oldest_waiting_job(pappl_printer_t* printer) {
+    pappl_job_t* oldest = nullptr;
+    if (papplPrinterGetState(printer) != IPP_PSTATE_STOPPED) {
+        papplPrinterIterateActiveJobs(printer, note_waiting_job, &oldest, 1, 0);
+    }
+    return oldest;
 }
 
 } // namespace
 
 extern "C" {
 
-// The thread of a job waiting in the queue. A raster job is pending, with no spooled document,
-// while its request streams it in; PAPPL may start a queue thread for it then, which leaves it
-// to the request's thread.
+// The thread of a job waiting in the queue. The job it was started for may have been printed by
+// another thread by the time it runs, so only its printer is read, before the wait.
 void* _papplJobProcess(pappl_job_t* job) {
     static auto* next = library_function<decltype(_papplJobProcess)>(__func__);
     pappl_printer_t* printer = papplJobGetPrinter(job);
-    const int job_id = papplJobGetID(job);
-    if (papplJobGetFilename(job) == nullptr || !claim(printer, job_id)) {
-        return nullptr;
+    take_turn(printer);
+    bool emptied = false;
+    if (pappl_job_t* oldest = oldest_waiting_job(printer)) {
+        next(oldest);
+        emptied = oldest_waiting_job(printer) == nullptr;
     }
-    wait_for_turn(printer, job_id);
-    // A job may have ended while it waited: printed by a thread of its own, or canceled.
-    if (papplJobGetState(job) == IPP_JSTATE_PENDING) {
-        next(job);
+    end_turn(printer);
+    // A job's pages take some megabytes, which the allocator keeps for the next job; once the
+    // queue is empty they go back to the system, outside the printer's turn so that a job that
+    // has just come need not wait. Trimming after every job would cost more than a millisecond
+    // a job.
+    if (emptied) {
+        malloc_trim(0);
     }
-    end_turn(printer, job_id);
     return nullptr;
 }
 
-// A raster job printed as its request streams in; it never waits in the queue, so no other
-// thread has it.
+// A raster job printed as its request streams in; it never waits in the queue.
 void _papplJobProcessRaster(pappl_job_t* job, pappl_client_t* client) {
     static auto* next = library_function<decltype(_papplJobProcessRaster)>(__func__);
     pappl_printer_t* printer = papplJobGetPrinter(job);
-    const int job_id = papplJobGetID(job);
-    wait_for_turn(printer, job_id);
+    take_turn(printer);
     next(job, client);
-    end_turn(printer, job_id);
+    end_turn(printer);
 }
 }

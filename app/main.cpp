@@ -11,6 +11,7 @@
 #include "app_system.h"
 #include "card_driver.h"
 #include "command_line.h"
+#include "device_schemes.h"
 #include "printing/driver_path.h"
 
 int main(int argc, char* argv[]) {
@@ -29,6 +30,7 @@ int main(int argc, char* argv[]) {
     arguments.push_back(nullptr);
     app_context context(kt739::tools::find_driver(""));
     context.serving = words.size() > 1 && words[1] == "server";
+    add_device_schemes();
     // PAPPL's printer pages read the footer without checking for none.
     const char* footer = "KT739 card printer application " KT739_VERSION;
     return papplMainloop(int(words.size()), arguments.data(), KT739_VERSION, footer, 1, drivers,

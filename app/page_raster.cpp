@@ -157,9 +157,10 @@ void page_raster::draw_band() {
 void page_raster::draw_dithered_page() {
     const tools::decoded_image page{std::move(*band_), false};
     band_.reset();
-    tools::draw_dithered(dc_, page_, page,
-                         {{0, 0, turned_.cx, turned_.cy}, 0, {0, 0, page_.cx, page_.cy}},
-                         tools::dithering{});
+    tools::dithered_drawing::upright(
+        page_, page, {{0, 0, turned_.cx, turned_.cy}, 0, {0, 0, page_.cx, page_.cy}},
+        tools::dithering{})
+        .draw(dc_);
 }
 
 } // namespace kt739::app

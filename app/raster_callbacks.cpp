@@ -239,7 +239,7 @@ bool end_job(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
     const bool ended = state && !state->failed && run_step(job, [&](job_state& s) {
                            s.job->end();
                            s.job.reset();
-                           if (!s.sink->flush()) {
+                           if (!s.sink->finish()) {
                                throw std::runtime_error(*s.sink->failure());
                            }
                        });

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,19 +34,27 @@ using namespace std::chrono_literals;
 using tools::test::scratch_folder;
 
 // A port nothing listens on now, as the system hands one out.
+// A loopback port nobody holds, for a server about to start. It is taken below the kernel's
+// ephemeral range, where the kernel gives out the local ports of outgoing connections (the
+// tests' own clients among them), so no client can take it before the server binds it; tests
+// running at once pick at random and skip a port another holds.
 inline int free_port() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    static std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> pick(20000, 32000);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int port = pick(random);
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(std::uint16_t(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
         close(fd);
-        return 0;
+        if (bound) {
+            return port;
+        }
     }
-    close(fd);
-    return ntohs(address.sin_port);
+    return 0;
 }
 
 inline bool accepts_connections(int port) {

@@ -60,4 +60,17 @@ void draw_element(const element_kind& kind, card_canvas& canvas, const std::stri
     std::visit([&](const auto& element) { element.draw(canvas, where); }, kind);
 }
 
+std::unique_ptr<prepared_element> prepare_element(const element_kind& kind, const card_space& space,
+                                                  image_source& images, const std::string& where) {
+    return std::visit(
+        [&](const auto& element) -> std::unique_ptr<prepared_element> {
+            if constexpr (requires { element.prepare(space, images, where); }) {
+                return element.prepare(space, images, where);
+            } else {
+                return nullptr;
+            }
+        },
+        kind);
+}
+
 } // namespace kt739::tools

@@ -3,6 +3,7 @@
 // of its own (elements/NAME_element.h and .cpp, see layout_element.h) and a row here.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,5 +49,11 @@ std::optional<element_kind> read_element_kind(std::string_view type, const nlohm
 
 // The element's drawing calls, made on the canvas's device context.
 void draw_element(const element_kind& kind, card_canvas& canvas, const std::string& where);
+
+// The element's drawing worked out for a card of that space on any thread, for the kinds that
+// have work to do before their calls (images); nothing for the others, which are drawn as
+// they are. input_error as drawing would give it.
+std::unique_ptr<prepared_element> prepare_element(const element_kind& kind, const card_space& space,
+                                                  image_source& images, const std::string& where);
 
 } // namespace kt739::tools

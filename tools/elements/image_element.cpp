@@ -67,6 +67,33 @@ void draw_for_driver(gdi::device_context& dc, const decoded_image& pixels,
     }
 }
 
+// The gray levels, toned, for the driver to halftone.
+class driver_image_drawing final : public prepared_element {
+  public:
+    // The pixels may be shared with other cards of the job.
+    driver_image_drawing(const image_element& image, std::shared_ptr<const decoded_image> pixels,
+                         const image_placement& placement)
+        : image_(image), pixels_(std::move(pixels)), placement_(placement) {}
+    void draw(gdi::device_context& dc) const override {
+        draw_for_driver(dc, *pixels_, image_, placement_);
+    }
+
+  private:
+    const image_element& image_;
+    std::shared_ptr<const decoded_image> pixels_;
+    image_placement placement_;
+};
+
+// The dots the program dithered.
+class dithered_image_drawing final : public prepared_element {
+  public:
+    explicit dithered_image_drawing(dithered_drawing drawing) : drawing_(std::move(drawing)) {}
+    void draw(gdi::device_context& dc) const override { drawing_.draw(dc); }
+
+  private:
+    dithered_drawing drawing_;
+};
+
 } // namespace
 
 image_element image_element::read(const json_object& object, const element_reading& reading) {
@@ -157,9 +184,15 @@ std::array<gdi::page_point, 3> rotated_corners(const RECTL& target, double degre
 }
 
 void image_element::draw(card_canvas& canvas, const std::string& where) const {
-    const std::shared_ptr<const decoded_image> decoded = [&] {
+    prepare(canvas.space, canvas.images, where)->draw(canvas.dc);
+}
+
+std::unique_ptr<prepared_element> image_element::prepare(const card_space& space,
+                                                         image_source& images,
+                                                         const std::string& where) const {
+    std::shared_ptr<const decoded_image> decoded = [&] {
         try {
-            return canvas.images.load(source);
+            return images.load(source);
         } catch (const command_error& error) {
             // An image given as a card is named after its file, which the message opens with.
             if (where.starts_with(source.string())) {
@@ -175,9 +208,9 @@ void image_element::draw(card_canvas& canvas, const std::string& where) const {
                           " has transparent pixels, which are blended and cannot also be " +
                           (rotated ? "rotated" : "keyed by a transparent colour"));
     }
-    const SIZEL page = canvas.space.page;
+    const SIZEL page = space.page;
     const std::optional<int> quarters = quarter_turns(rotate);
-    RECTL box = area ? canvas.space.rect(*area) : RECTL{0, 0, page.cx, page.cy};
+    RECTL box = area ? space.rect(*area) : RECTL{0, 0, page.cx, page.cy};
     // Without a box of its own, an image given a quarter turn is fitted to the card turned, so
     // that once turned it covers the card: a landscape photo on a portrait card.
     if (!area && quarters && *quarters % 2 == 1) {
@@ -185,27 +218,24 @@ void image_element::draw(card_canvas& canvas, const std::string& where) const {
     }
     const image_placement placement = place_image(pixels.size(), box, fit);
     if (is_empty(placement.target)) {
-        return;
+        return std::make_unique<dithered_image_drawing>(dithered_drawing());
     }
     const dither_method method = dither.value_or(default_dither);
     if (method == dither_method::printer) {
-        if (tone.neutral()) {
-            draw_for_driver(canvas.dc, pixels, *this, placement);
-        } else {
-            const decoded_image toned =
-                toned_copy(pixels, adjustment_table(tone), where + ": " + source.string());
-            draw_for_driver(canvas.dc, toned, *this, placement);
+        if (!tone.neutral()) {
+            decoded = std::make_shared<const decoded_image>(
+                toned_copy(pixels, adjustment_table(tone), where + ": " + source.string()));
         }
-        return;
+        return std::make_unique<driver_image_drawing>(*this, std::move(decoded), placement);
     }
     const dithering how{method, tone, BYTE(std::lround(opacity * 255)), transparent};
     if (!quarters) {
-        draw_dithered_turned(canvas.dc, page, pixels, placement.source, placement.target, rotate,
-                             how);
-        return;
+        return std::make_unique<dithered_image_drawing>(dithered_drawing::turned(
+            page, pixels, placement.source, placement.target, rotate, how));
     }
     const RECTL target = *quarters % 2 == 1 ? turned_box(placement.target) : placement.target;
-    draw_dithered(canvas.dc, page, pixels, {placement.source, *quarters, target}, how);
+    return std::make_unique<dithered_image_drawing>(
+        dithered_drawing::upright(page, pixels, {placement.source, *quarters, target}, how));
 }
 
 } // namespace kt739::tools

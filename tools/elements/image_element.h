@@ -4,11 +4,14 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "elements/card_canvas.h"
 #include "elements/layout_element.h"
+#include "elements/prepared_element.h"
 #include "gdi/drawing_types.h"
 #include "images/image_dither.h"
 #include "images/image_tone.h"
@@ -25,6 +28,10 @@ struct image_element {
         "rotate", "opacity", "transparent", "dither", "brightness", "contrast", "gamma"};
     static image_element read(const json_object& object, const element_reading& reading);
     void draw(card_canvas& canvas, const std::string& where) const;
+    // The drawing worked out for a card of that space, the image taken from `images`, on any
+    // thread; input_error as draw gives it.
+    std::unique_ptr<prepared_element> prepare(const card_space& space, image_source& images,
+                                              const std::string& where) const;
 
     std::filesystem::path source;   // as resolved against the layout's folder
     std::optional<layout_box> area; // nothing: the whole card

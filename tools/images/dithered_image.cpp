@@ -118,28 +118,35 @@ dithered_dots dither_image(const decoded_image& image, const dithered_placement&
     return out;
 }
 
-void draw_dithered(gdi::device_context& dc, SIZEL page, const decoded_image& image,
-                   const dithered_placement& placement, const dithering& how) {
+dithered_drawing dithered_drawing::upright(SIZEL page, const decoded_image& image,
+                                           const dithered_placement& placement,
+                                           const dithering& how) {
+    dithered_drawing drawing;
     const RECTL window = intersect(placement.target, {0, 0, page.cx, page.cy});
     if (empty(window)) {
-        return;
+        return drawing;
     }
     const dithered_dots dots = dither_image(image, placement, window, how);
     const SIZEL size = size_of(window);
+    drawing.window_ = window;
+    drawing.opacity_ = how.opacity;
+    drawing.has_alpha_ = image.has_alpha;
     if (image.has_alpha || how.opacity < 255) {
-        const gdi::bitmap bits = blended_bitmap(dots, size);
-        dc.alpha_blend(window, bits.whole(), how.opacity, image.has_alpha);
+        drawing.call_ = call::blend;
+        drawing.bits_.emplace(blended_bitmap(dots, size));
     } else if (how.transparent) {
-        const gdi::bitmap bits = keyed_bitmap(dots, size);
-        dc.transparent_blt(window, bits.whole(), 2);
+        drawing.call_ = call::key;
+        drawing.bits_.emplace(keyed_bitmap(dots, size));
     } else {
-        dc.copy_bits(window, dot_bitmap(dots, size).at());
+        drawing.call_ = call::copy;
+        drawing.bits_.emplace(dot_bitmap(dots, size));
     }
+    return drawing;
 }
 
-void draw_dithered_turned(gdi::device_context& dc, SIZEL page, const decoded_image& image,
-                          const RECTL& source, const RECTL& target, double degrees,
-                          const dithering& how) {
+dithered_drawing dithered_drawing::turned(SIZEL page, const decoded_image& image,
+                                          const RECTL& source, const RECTL& target, double degrees,
+                                          const dithering& how) {
     const double angle = degrees * std::numbers::pi / 180;
     const double c = std::cos(angle);
     const double s = std::sin(angle);
@@ -163,16 +170,37 @@ void draw_dithered_turned(gdi::device_context& dc, SIZEL page, const decoded_ima
     }
     const RECTL window = intersect(target, {LONG(std::floor(left)), LONG(std::floor(top)),
                                             LONG(std::ceil(right)), LONG(std::ceil(bottom))});
+    dithered_drawing drawing;
     if (empty(window)) {
-        return;
+        return drawing;
     }
     const dithered_dots dots = dither_image(image, {source, 0, target}, window, how);
-    const gdi::bitmap bits = dot_bitmap(dots, size_of(window));
-    const std::array<gdi::page_point, 3> corners{turn(window.left, window.top, s),
-                                                 turn(window.right, window.top, s),
-                                                 turn(window.left, window.bottom, s)};
-    // Nearest pixels, so every dot stays black or white.
-    dc.plg_blt(corners, bits.whole(), COLORONCOLOR);
+    drawing.call_ = call::turn;
+    drawing.window_ = window;
+    drawing.bits_.emplace(dot_bitmap(dots, size_of(window)));
+    drawing.corners_ = {turn(window.left, window.top, s), turn(window.right, window.top, s),
+                        turn(window.left, window.bottom, s)};
+    return drawing;
+}
+
+void dithered_drawing::draw(gdi::device_context& dc) const {
+    switch (call_) {
+    case call::none:
+        return;
+    case call::copy:
+        dc.copy_bits(window_, bits_->at());
+        return;
+    case call::blend:
+        dc.alpha_blend(window_, bits_->whole(), opacity_, has_alpha_);
+        return;
+    case call::key:
+        dc.transparent_blt(window_, bits_->whole(), 2);
+        return;
+    case call::turn:
+        // Nearest pixels, so every dot stays black or white.
+        dc.plg_blt(corners_, bits_->whole(), COLORONCOLOR);
+        return;
+    }
 }
 
 } // namespace kt739::tools

@@ -3,8 +3,11 @@
 // they are in every ColorMode and HalftoneMode.
 #pragma once
 
+#include <array>
 #include <optional>
+#include <vector>
 
+#include "gdi/bitmap.h"
 #include "gdi/device_context.h"
 #include "images/image_dither.h"
 #include "images/image_file.h"
@@ -27,16 +30,33 @@ struct dithering {
     std::optional<std::uint32_t> transparent; // RGB, red in the low byte
 };
 
-// The image drawn upright: copied, keyed by its transparent colour or blended by its alpha and
-// opacity, of the target only what lies on the page.
-void draw_dithered(gdi::device_context& dc, SIZEL page, const decoded_image& image,
-                   const dithered_placement& placement, const dithering& how);
+// An image's dots worked out for the page, on any thread, and the one drawing call that puts
+// them there, made later on the device: a copy, a blend by coverage and opacity, a transparent
+// blit keyed on the clear dots or a parallelogram blit of a turned image; nothing when none of
+// the image lies on the page.
+class dithered_drawing {
+  public:
+    void draw(gdi::device_context& dc) const;
 
-// The image's `source` pixels on `target` turned by `degrees` clockwise about its centre,
-// copied by a parallelogram blit that keeps the dots black and white.
-void draw_dithered_turned(gdi::device_context& dc, SIZEL page, const decoded_image& image,
-                          const RECTL& source, const RECTL& target, double degrees,
-                          const dithering& how);
+    // The image upright: copied, keyed by its transparent colour or blended by its alpha and
+    // opacity, of the target only what lies on the page.
+    static dithered_drawing upright(SIZEL page, const decoded_image& image,
+                                    const dithered_placement& placement, const dithering& how);
+    // The image's `source` pixels on `target` turned by `degrees` clockwise about its centre,
+    // copied by a parallelogram blit that keeps the dots black and white.
+    static dithered_drawing turned(SIZEL page, const decoded_image& image, const RECTL& source,
+                                   const RECTL& target, double degrees, const dithering& how);
+
+  private:
+    enum class call { none, copy, blend, key, turn };
+
+    call call_ = call::none;
+    RECTL window_{};
+    std::optional<gdi::bitmap> bits_;
+    BYTE opacity_ = 255;
+    bool has_alpha_ = false;
+    std::array<gdi::page_point, 3> corners_{};
+};
 
 // The dots of `window` (page dots) of the image resampled to `target`: 1 where a dot prints,
 // the window's rows one after the other, and the image's coverage of each (empty when it

@@ -5,6 +5,14 @@
 #include "printing/card_fit.h"
 
 namespace kt739::tools {
+namespace {
+
+bool same_space(const card_space& a, const card_space& b) {
+    return a.dpi_x == b.dpi_x && a.dpi_y == b.dpi_y && a.page.cx == b.page.cx &&
+           a.page.cy == b.page.cy;
+}
+
+} // namespace
 
 card_renderer::card_renderer(gdi::device_context& dc, image_source& images, text_fonts& fonts,
                              warning_sink warn)
@@ -18,11 +26,35 @@ void card_renderer::draw(const card& card) {
     }
 }
 
+void card_renderer::draw(const card& card, const prepared_card& prepared) {
+    space_ = card_space::of(dc_);
+    if (!same_space(prepared.space, space_) || prepared.elements.size() != card.elements.size()) {
+        draw(card);
+        return;
+    }
+    for (std::size_t i = 0; i < card.elements.size(); ++i) {
+        const element& element = card.elements[i];
+        if (prepared.errors[i]) {
+            guarded(element, [&] { std::rethrow_exception(prepared.errors[i]); });
+        } else if (prepared.elements[i]) {
+            guarded(element, [&] { prepared.elements[i]->draw(dc_); });
+        } else {
+            draw(element);
+        }
+    }
+}
+
 void card_renderer::draw(const element& element) {
-    card_canvas canvas{dc_, space_, images_, warnings_, fonts_};
+    guarded(element, [&] {
+        card_canvas canvas{dc_, space_, images_, warnings_, fonts_};
+        draw_element(element.kind, canvas, element.where);
+    });
+}
+
+template <typename Work> void card_renderer::guarded(const element& element, Work work) {
     dc_.reset_bounds();
     try {
-        draw_element(element.kind, canvas, element.where);
+        work();
     } catch (const command_error&) {
         throw;
     } catch (const gdi::gdi_error& error) {

@@ -6,6 +6,7 @@
 #include "gdi/device_context.h"
 #include "images/image_source.h"
 #include "layout/layout.h"
+#include "printing/cards_ahead.h"
 
 namespace kt739::tools {
 
@@ -18,8 +19,14 @@ class card_renderer {
     // element for an image that cannot be read, output_error when the front refuses a call.
     void draw(const card& card);
     void draw(const element& element);
+    // The same, with what was worked out ahead for the card's elements where it was worked out,
+    // for the device's space.
+    void draw(const card& card, const prepared_card& prepared);
 
   private:
+    // Runs the element's drawing, naming the element in the front's refusals.
+    template <typename Work> void guarded(const element& element, Work work);
+
     gdi::device_context& dc_;
     image_source& images_;
     text_fonts& fonts_;

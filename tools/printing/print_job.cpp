@@ -7,13 +7,21 @@
 #include <set>
 
 #include "base/command_error.h"
+#include "files/usable_cores.h"
 #include "gdi/device_context.h"
-#include "images/images_ahead.h"
 #include "printing/card_fit.h"
 #include "printing/card_renderer.h"
+#include "printing/cards_ahead.h"
 
 namespace kt739::tools {
 namespace {
+
+// A worker for each processor the program may use, the device's thread waiting on them; none
+// on one processor or for one card, which are worked out on the device's thread.
+std::size_t workers_for(std::size_t cards) {
+    const std::size_t cores = system::usable_cores();
+    return cores > 1 && cards > 1 ? cores : 0;
+}
 
 bool is_landscape(const gdi::device_context& dc) {
     return dc.gdiinfo().ulHorzRes > dc.gdiinfo().ulVertRes;
@@ -28,27 +36,26 @@ class job {
                                    ? card_orientation::landscape
                                    : card_orientation::portrait) {}
 
-    // The images of the first card decode while the device is enabled, and those of each next
-    // card while the current one is drawn and sent.
+    // Each card's images are decoded and dithered on worker threads, a few cards ahead of the
+    // one the device draws; the first device of each orientation gives its cards' space.
     void run(std::span<const card> cards, const std::u16string& document,
-             const card_progress& progress) {
+             const card_progress& progress, std::size_t workers) {
         copies_from_settings_ =
             std::any_of(cards.begin(), cards.end(), [](const card& c) { return !c.copies; });
-        images_ahead ahead(images_);
-        ahead.start(cards.front());
+        cards_ahead ahead(cards, default_orientation_, images_, workers);
         for (std::size_t i = 0; i < cards.size(); ++i) {
             if (progress) {
                 progress(i + 1, cards.size());
             }
-            if (i + 1 < cards.size()) {
-                ahead.start(cards[i + 1]);
-            }
             prepare(cards[i]);
+            ahead.set_space(cards[i].orientation.value_or(default_orientation_),
+                            card_space::of(*dc_));
+            const prepared_card prepared = ahead.take(i);
             if (!dc_->in_document()) {
                 dc_->start_doc(document);
             }
             dc_->start_page();
-            card_renderer(*dc_, ahead, fonts_, warn_).draw(cards[i]);
+            card_renderer(*dc_, ahead.images(), fonts_, warn_).draw(cards[i], prepared);
             dc_->end_page();
         }
         dc_->end_doc();
@@ -136,12 +143,13 @@ std::optional<std::size_t> counting_sink::write(const std::uint8_t* bytes, std::
 void print_cards(const gdi::driver_library& driver, const printer_setup& printer,
                  std::span<const card> cards, const std::u16string& document,
                  const image_loader& images, const card_progress& progress,
-                 const warning_sink& warn) {
+                 const warning_sink& warn, std::optional<std::size_t> workers) {
     if (cards.empty()) {
         return;
     }
     try {
-        job(driver, printer, images, warn).run(cards, document, progress);
+        job(driver, printer, images, warn)
+            .run(cards, document, progress, workers.value_or(workers_for(cards.size())));
     } catch (const gdi::gdi_error& error) {
         throw output_error(error.what());
     }

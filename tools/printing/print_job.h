@@ -44,9 +44,12 @@ using card_progress = std::function<void(std::size_t card, std::size_t cards)>;
 
 // Prints the cards on the printer as one document named `document`. output_error when the
 // front or the driver refuses; input_error naming the element for an image that cannot be read.
+// `workers` threads work the cards' images out ahead of the device (by default one for each
+// processor the program may use, none for one processor or one card); the bytes are the same
+// however many there are.
 void print_cards(const gdi::driver_library& driver, const printer_setup& printer,
                  std::span<const card> cards, const std::u16string& document,
                  const image_loader& images, const card_progress& progress = {},
-                 const warning_sink& warn = {});
+                 const warning_sink& warn = {}, std::optional<std::size_t> workers = {});
 
 } // namespace kt739::tools

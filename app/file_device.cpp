@@ -1,0 +1,95 @@
+// The file: device: a folder gets a file named after each job, a character device is written
+// as it is, and any other path is appended to, as PAPPL's own file device does. An "ext=" option
+// names the extension of the job files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "device_state.h"
+
+namespace kt739::app::devices {
+namespace {
+
+// The longest job name kept in a file name, which the system allows 255 bytes.
+constexpr std::size_t job_name_limit = 200;
+
+// The job's name as a file name in the folder: control bytes, bytes above ASCII and slashes
+// become '_', so that the name stays one plain name inside the folder.
+std::string job_file_name(const char* job_name, const std::string& options) {
+    std::string name(job_name != nullptr ? job_name : "job");
+    name.resize(std::min(name.size(), job_name_limit));
+    for (char& c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7f || c == '/') {
+            c = '_';
+        }
+    }
+    std::string extension = "prn";
+    if (options.starts_with("ext=") && options.find('/') == std::string::npos) {
+        extension = options.substr(4);
+    }
+    return name + "." + extension;
+}
+
+} // namespace
+
+bool open_file(pappl_device_t* device, const char* uri, const char* job_name) {
+    device_state& state = attach_state(device);
+    uri_parts parts;
+    if (!split_uri(uri, parts)) {
+        fail(device, state, std::string("the device URI does not parse: ") + uri);
+        return true;
+    }
+    struct stat info {};
+    const bool exists = stat(parts.resource.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) {
+        state.where = parts.resource + "/" + job_file_name(job_name, parts.options);
+        state.fd = open(state.where.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } else if (exists && S_ISCHR(info.st_mode)) {
+        state.where = parts.resource;
+        state.fd = open(state.where.c_str(), O_WRONLY | O_EXCL | O_CLOEXEC);
+    } else if (!exists || S_ISREG(info.st_mode)) {
+        state.where = parts.resource;
+        state.fd = open(state.where.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    } else {
+        state.where = parts.resource;
+        fail(device, state, "cannot open " + state.where + ": not a folder, file or device");
+        return true;
+    }
+    if (state.fd < 0) {
+        fail(device, state, "cannot open " + state.where + ": " + std::strerror(errno));
+    }
+    return true;
+}
+
+ssize_t write_file(pappl_device_t* device, const void* bytes, std::size_t count) {
+    device_state* state = state_of(device);
+    if (state == nullptr || !state->failure.empty()) {
+        errno = EIO;
+        return -1;
+    }
+    const auto* next = static_cast<const std::uint8_t*>(bytes);
+    std::size_t left = count;
+    while (left > 0) {
+        const ssize_t written = write(state->fd, next, left);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            fail(device, *state,
+                 "cannot write to " + state->where + ": " +
+                     (written < 0 ? std::strerror(errno) : "nothing taken"));
+            return -1;
+        }
+        next += written;
+        left -= std::size_t(written);
+    }
+    return ssize_t(count);
+}
+
+} // namespace kt739::app::devices

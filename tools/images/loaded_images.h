@@ -1,0 +1,59 @@
+// Images decoded once a path for the job, whichever threads ask for them, so that a logo on a
+// thousand cards is decoded once. A thread asking for an image another thread is decoding waits
+// for that decoding rather than starting its own. Images some card told of and not yet drawn
+// are kept; the others are kept up to a budget, which bounds the memory.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "images/image_source.h"
+#include "layout/layout.h"
+
+namespace kt739::tools {
+
+class loaded_images final : public image_source {
+  public:
+    explicit loaded_images(const image_loader& loader) : loader_(loader) {}
+
+    // The card's images are kept until the card has loaded them, whatever the budget.
+    void expect(const card& card);
+    // The image decoded for this path, or the error its decoding gave: the one kept or being
+    // decoded on another thread, or else decoded now on this one. On any thread.
+    std::shared_ptr<const decoded_image> load(const std::filesystem::path& path) override;
+
+    // The decodings started so far: one per path while the path stays kept.
+    std::size_t decodings() const;
+
+    // The images kept that no card told of still needs, and their decoded bytes; beyond either,
+    // the image loaded longest ago goes first.
+    static constexpr std::size_t kept_images = 64;
+    static constexpr std::uint64_t kept_bytes = 16 << 20;
+
+  private:
+    using decoding = std::shared_future<std::shared_ptr<const decoded_image>>;
+    struct entry {
+        decoding image;          // not valid until its decoding starts
+        bool decoded = false;    // its decoding is over, so the budget weighs it
+        std::uint64_t bytes = 0; // what it holds, once decoded
+        std::size_t wanted = 0;  // loads still to come from the cards told of
+        std::uint64_t shown = 0; // when last loaded
+    };
+
+    // Decodes the path on this thread into the entry's decoding.
+    decoding decode(const std::filesystem::path& path, std::unique_lock<std::mutex>& lock);
+    // Drops the decoded images no card needs beyond the budget; with the lock held.
+    void trim();
+
+    const image_loader& loader_;
+    mutable std::mutex mutex_;
+    std::map<std::filesystem::path, entry> entries_;
+    std::uint64_t clock_ = 0;
+    std::size_t decodings_ = 0;
+};
+
+} // namespace kt739::tools
