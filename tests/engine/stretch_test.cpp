@@ -960,11 +960,26 @@ TEST_F(StretchTest, RunningOutOfMemoryFailsCleanly) {
 // Two-step halftoning relies on a halftoned 1-bit image passing a second HALFTONE unchanged.
 TEST_F(StretchTest, HalftoneBetweenOneBitBitmapsAtScaleOneIsACopy) {
     std::mt19937 rng(17);
-    stretch_scene s(BMF_1BPP, {45, 13}, BMF_1BPP, {45, 13}, false, rng);
-    RECTL all{0, 0, 45, 13};
-    POINTL origin{5, 9};
-    ASSERT_TRUE(s.stretch(all, all, HALFTONE, nullptr, nullptr, &origin));
-    EXPECT_TRUE(same_pixels(s.target.snapshot(), s.source.snapshot()));
+    for (bool translated : {false, true}) {
+        // Shifted, the source's bytes fall across the target's.
+        for (LONG shift : {0, 3}) {
+            stretch_scene s(BMF_1BPP, {53, 13}, BMF_1BPP, {45, 13}, translated, rng);
+            const raster source = s.source.snapshot();
+            raster expected = s.target.snapshot();
+            for (LONG y = 0; y < 13; ++y) {
+                for (LONG x = 0; x < 45; ++x) {
+                    // The translated source's palette is white, black: the bits turn over.
+                    expected.put(x + shift, y, source.get(x, y) ^ (translated ? 1u : 0u));
+                }
+            }
+            RECTL d{shift, 0, shift + 45, 13};
+            RECTL all{0, 0, 45, 13};
+            POINTL origin{5, 9};
+            ASSERT_TRUE(s.stretch(d, all, HALFTONE, nullptr, nullptr, &origin));
+            EXPECT_TRUE(same_pixels(s.target.snapshot(), expected))
+                << (translated ? "translated" : "plain") << ", shifted " << shift;
+        }
+    }
 }
 
 } // namespace

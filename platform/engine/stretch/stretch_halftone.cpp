@@ -76,6 +76,7 @@ halftone_rows::halftone_rows(const bitmap_view& source, const colour_meanings& m
             }
         }
         const pixel_format target = meanings.target.format();
+        bit_target_ = target == pixel_format::bpp1;
         if (target == pixel_format::bpp8 || target == pixel_format::bpp24) {
             target_bytes_ = target == pixel_format::bpp8 ? 1 : 3;
             // Indices little-endian, as the target stores them.
@@ -257,15 +258,46 @@ void halftone_rows::produce_indexed(LONG y, LONG row, std::span<ULONG> out) {
 }
 
 bool halftone_rows::writes(LONG y) const {
-    if (target_bytes_ == 0) {
+    if (target_bytes_ == 0 && !bit_target_) {
         return false;
     }
     const axis_footprint rows = y_.footprint(y);
     return rows.first == rows.last;
 }
 
+void halftone_rows::write_bits(const BYTE* row, BYTE* target, LONG a, LONG b) const {
+    // Each target bit is its source bit kept, inverted, or set to one value: the bits of the
+    // two indices' results.
+    const unsigned white = (index_values_[1] & 1u) != 0 ? 0xFFu : 0u;
+    const unsigned black = (index_values_[0] & 1u) != 0 ? 0xFFu : 0u;
+    LONG sx = columns_.front().first + (a - x0_);
+    for (LONG x = a; x < b;) {
+        // Target pixels x .. end - 1 share a byte; their source bits, from the first source
+        // byte and as much of the next as they reach, aligned to the top of a byte.
+        const LONG end = std::min<LONG>((x | 7) + 1, b);
+        const auto count = static_cast<unsigned>(end - x);
+        const auto shift = static_cast<unsigned>(sx & 7);
+        const BYTE* from = row + (sx >> 3);
+        unsigned window = unsigned{from[0]} << 8;
+        if (shift + count > 8) {
+            window |= from[1];
+        }
+        const unsigned bits = ((window << shift) >> 8 & 0xFFu) >> (x & 7);
+        const unsigned mask = ((0xFF00u >> count) & 0xFFu) >> (x & 7);
+        const unsigned mapped = (bits & white) | (~bits & black);
+        BYTE& out = target[x >> 3];
+        out = static_cast<BYTE>((out & ~mask) | (mapped & mask));
+        sx += static_cast<LONG>(count);
+        x = end;
+    }
+}
+
 void halftone_rows::write(LONG y, BYTE* target, LONG a, LONG b) const {
     const BYTE* row = source_.row(y_.footprint(y).first);
+    if (bit_target_) {
+        write_bits(row, target, a, b);
+        return;
+    }
     const std::size_t size = target_bytes_;
     LONG x = columns_.front().first + (a - x0_);
     BYTE* out = target + static_cast<std::size_t>(a) * size;

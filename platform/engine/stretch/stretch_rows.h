@@ -73,8 +73,9 @@ class halftone_rows final : public stretch_rows {
                   const colour_adjustment& adjust, const POINTL* origin, const stretch_axis& x,
                   const stretch_axis& y, LONG x0, LONG x1);
     void produce(LONG y, std::span<ULONG> out) override;
-    // Rows of one source row, from consecutive 1-bit columns of fixed results onto an 8- or
-    // 24-bit target: each source byte's eight target pixels copied as they are.
+    // Rows of one source row, from consecutive 1-bit columns of fixed results: onto an 8- or
+    // 24-bit target each source byte's eight target pixels copied as they are, onto a 1-bit
+    // target the source bits shifted into place and mapped eight at a time.
     bool writes(LONG y) const override;
     void write(LONG y, BYTE* target, LONG a, LONG b) const override;
 
@@ -90,6 +91,7 @@ class halftone_rows final : public stretch_rows {
     // The same from a 1- or 8-bit source: each pixel's result found by its index.
     void produce_indexed(LONG y, LONG row, std::span<ULONG> out);
     template <class Map> void map_indices(const BYTE* row, std::span<ULONG> out, Map&& map) const;
+    void write_bits(const BYTE* row, BYTE* target, LONG a, LONG b) const;
     template <std::size_t Channels> void finish(LONG y, double row_total, std::span<ULONG> out);
 
     struct cached_row {
@@ -116,6 +118,7 @@ class halftone_rows final : public stretch_rows {
     engine_vector<ULONG> byte_values_;
     // The target bytes of the two indices, and of the eight pixels of every source byte.
     std::size_t target_bytes_ = 0; // bytes a target pixel, 0 when write is not used
+    bool bit_target_ = false;      // write puts bits into a 1-bit target
     std::array<BYTE, 6> index_bytes_{};
     engine_vector<BYTE> byte_pixels_;
     engine_vector<double> column_inverses_; // 1 / total of each column's footprint
