@@ -1,6 +1,6 @@
 // HALFTONE stretching of a photo-like 24-bit image (1200 x 1900) onto a card-sized target
-// (648 x 1027) at 1 and 8 bits per pixel, and the same image turned a quarter onto the card
-// through EngPlgBlt; each reports ms_per_card.
+// (648 x 1027) at 1 and 8 bits per pixel, the same image turned a quarter onto the card through
+// EngPlgBlt, and a card of one-bit dots at its own size; each reports ms_per_card.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -75,6 +75,30 @@ void BM_HalftonePlgBltPhotoTurnedOntoCard(benchmark::State& state) {
 }
 
 BENCHMARK(BM_HalftoneStretchPhotoOntoCard)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(24)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// A card of dithered dots, one bit a pixel, drawn at its own size: what a program that dithers
+// its photo hands the driver.
+void BM_HalftoneCopyDotsOntoCard(benchmark::State& state) {
+    const locked_bitmap dots(1);
+    std::mt19937 rng(1027);
+    BYTE* scan0 = static_cast<BYTE*>(dots.so()->pvScan0);
+    for (LONG i = 0; i < card_height * dots.so()->lDelta; ++i) {
+        scan0[i] = static_cast<BYTE>(rng());
+    }
+    const locked_bitmap card(state.range(0));
+    RECTL whole{0, 0, card_width, card_height};
+    POINTL origin{0, 0};
+    per_card(state, [&] {
+        return EngStretchBlt(card.so(), dots.so(), nullptr, nullptr, nullptr, nullptr, &origin,
+                             &whole, &whole, nullptr, HALFTONE);
+    });
+}
+
+BENCHMARK(BM_HalftoneCopyDotsOntoCard)
     ->Arg(1)
     ->Arg(8)
     ->Arg(24)
