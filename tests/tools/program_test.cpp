@@ -42,6 +42,8 @@ class BadInput : public testing::TestWithParam<bad_case> {
         write_text(folder_ / "truncated.prn", std::string("\x02\x02\x18\x1b!+0000", 10));
         write_text(folder_ / "printer.json", "{\"name\": \"X\", \"colour\": 1}");
         write_text(folder_ / "people.csv", "name,photo\nAda,ada.png\n");
+        std::filesystem::create_directories(folder_ / "cards");
+        write_text(folder_ / "cards" / "old.prn", "");
     }
     scratch_folder folder_;
 };
@@ -154,6 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"print", "card.json", "-o", "no/such/out.prn"},
                  3,
                  "no/such/out.prn: cannot write it: No such file or directory"},
+        bad_case{"OutputIsAFolder",
+                 {"print", "card.json", "-o", "cards"},
+                 3,
+                 "cards: is a folder; give the name of a file to write"},
         bad_case{"PortMissing",
                  {"print", "card.json", "--port", "/no/such/port"},
                  3,
@@ -318,7 +324,7 @@ TEST_F(Program, PreviewThatCannotWriteALaterPageLeavesNone) {
     std::filesystem::create_directory(folder_ / "page-2.png");
     const run_result result = run(folder_, {"preview", "two.prn", "-o", "page.png"});
     EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(result.err, "kt739: page-2.png: cannot write it: Is a directory\n");
+    EXPECT_EQ(result.err, "kt739: page-2.png: is a folder; give the name of a file to write\n");
     EXPECT_EQ(files_starting(folder_, "page"), std::vector<std::string>{"page-2.png"});
     EXPECT_TRUE(std::filesystem::is_empty(folder_ / "page-2.png"));
 }
