@@ -1,6 +1,6 @@
-// The file: device: a folder gets a file named after each job, a character device is written
-// as it is, and any other path is appended to, as PAPPL's own file device does. An "ext=" option
-// names the extension of the job files.
+// The file: device: a folder gets a new file named after each job (jobs of the same name get
+// "-2", "-3", ... so that none replaces another's bytes), a character device is written as it
+// is, and any other path is appended to. An "ext=" option names the extension of the job files.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "device_state.h"
 
@@ -18,9 +19,9 @@ namespace {
 // The longest job name kept in a file name, which the system allows 255 bytes.
 constexpr std::size_t job_name_limit = 200;
 
-// The job's name as a file name in the folder: control bytes, bytes above ASCII and slashes
-// become '_', so that the name stays one plain name inside the folder.
-std::string job_file_name(const char* job_name, const std::string& options) {
+// The job's name as a file name in the folder, without its extension: control bytes, bytes
+// above ASCII and slashes become '_', so that the name stays one plain name inside the folder.
+std::string job_file_stem(const char* job_name) {
     std::string name(job_name != nullptr ? job_name : "job");
     name.resize(std::min(name.size(), job_name_limit));
     for (char& c : name) {
@@ -29,11 +30,33 @@ std::string job_file_name(const char* job_name, const std::string& options) {
             c = '_';
         }
     }
-    std::string extension = "prn";
+    return name;
+}
+
+std::string job_file_extension(const std::string& options) {
     if (options.starts_with("ext=") && options.find('/') == std::string::npos) {
-        extension = options.substr(4);
+        return options.substr(4);
     }
-    return name + "." + extension;
+    return "prn";
+}
+
+// Jobs of one name a folder takes before the device gives up finding a free name.
+constexpr int same_name_limit = 100000;
+
+// Creates the job's file in the folder under the first name no file has yet.
+int create_job_file(const std::string& folder, const char* job_name, const std::string& options,
+                    std::string& where) {
+    const std::string stem = folder + "/" + job_file_stem(job_name);
+    const std::string extension = "." + job_file_extension(options);
+    for (int n = 1; n <= same_name_limit; ++n) {
+        where = n == 1 ? stem + extension : stem + "-" + std::to_string(n) + extension;
+        const int fd = open(where.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 } // namespace
@@ -48,8 +71,7 @@ bool open_file(pappl_device_t* device, const char* uri, const char* job_name) {
     struct stat info {};
     const bool exists = stat(parts.resource.c_str(), &info) == 0;
     if (exists && S_ISDIR(info.st_mode)) {
-        state.where = parts.resource + "/" + job_file_name(job_name, parts.options);
-        state.fd = open(state.where.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        state.fd = create_job_file(parts.resource, job_name, parts.options, state.where);
     } else if (exists && S_ISCHR(info.st_mode)) {
         state.where = parts.resource;
         state.fd = open(state.where.c_str(), O_WRONLY | O_EXCL | O_CLOEXEC);

@@ -4,8 +4,9 @@
 // for document-format-supported among the printer's own attributes, where it never is (it is
 // among the driver's), and so takes any format; and a true ipp-attribute-fidelity makes it take
 // every value it has just refused. A document the card printer cannot print is taken with
-// successful-ok and aborted later. These stand in front of the library's entry points, in the
-// program only.
+// successful-ok and aborted later. It types a JPEG by its first bytes only when an application
+// segment (JFIF, Exif) comes first, so one that starts with its tables is not typed at all.
+// These stand in front of the library's entry points, in the program only.
 #include <dlfcn.h>
 #include <pappl/pappl.h>
 
@@ -59,6 +60,22 @@ const char* document_format(ipp_t* request) {
     return octet_stream;
 }
 
+// A document sent as application/octet-stream that PAPPL could not type is a JPEG when it
+// starts with the start-of-image marker and another marker, whichever segment comes first;
+// the request then names it as PAPPL names a format it typed.
+void type_jpeg(pappl_client_t* client, ipp_t* request) {
+    char header[4];
+    if (httpPeek(papplClientGetHTTP(client), header, sizeof(header)) != ssize_t(sizeof(header))) {
+        return;
+    }
+    const auto byte = [&](int i) { return static_cast<unsigned char>(header[i]); };
+    if (byte(0) == 0xFF && byte(1) == 0xD8 && byte(2) == 0xFF && byte(3) >= 0xC0 &&
+        byte(3) != 0xFF) {
+        ippAddString(request, IPP_TAG_JOB, IPP_TAG_MIMETYPE, "document-format-detected", nullptr,
+                     "image/jpeg");
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -96,10 +113,13 @@ bool _papplJobValidateDocumentAttributes(pappl_client_t* client) {
     if (!valid) {
         return false;
     }
-    const char* format = document_format(request);
     const ipp_op_t operation = ippGetOperation(request);
     // Without the document its type is not known yet; with it, PAPPL has typed what it could.
     const bool with_document = operation == IPP_OP_PRINT_JOB || operation == IPP_OP_SEND_DOCUMENT;
+    if (with_document && std::strcmp(document_format(request), octet_stream) == 0) {
+        type_jpeg(client, request);
+    }
+    const char* format = document_format(request);
     if (printable(format) || (!with_document && std::strcmp(format, octet_stream) == 0)) {
         return true;
     }

@@ -1,5 +1,6 @@
 // The kt739 program: prints card layouts and images, previews and dumps printer streams.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <csignal>
 #include <exception>
 #include <functional>
@@ -58,6 +59,14 @@ int main(int argc, char** argv) {
         {"calibrate", [&] { run_calibrate(calibrate, std::cout); }},
     };
 
+    // A misspelt command would otherwise be taken for a stray word and reported as none.
+    if (argc > 1 && argv[1][0] != '-' &&
+        std::none_of(commands.begin(), commands.end(),
+                     [&](const auto& command) { return command.first == argv[1]; })) {
+        return fail(exit_status::usage, quote(argv[1]) +
+                                            " is not a command: print, preview, dump, settings, "
+                                            "demo or calibrate (kt739 --help)");
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

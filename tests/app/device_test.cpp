@@ -233,6 +233,24 @@ TEST_F(device_test, a_device_that_works_again_clears_the_printers_reason) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cards), {}), 1);
 }
 
+// Jobs of the same name on a folder device each get a file of their own: none replaces another.
+TEST_F(device_test, jobs_of_one_name_on_a_folder_each_keep_their_file) {
+    const std::filesystem::path cards = server.folder() / "cards";
+    std::filesystem::create_directories(cards);
+    server.add_printer("card", "file://" + cards.string());
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_EQ(print_card("card").state, IPP_JSTATE_COMPLETED);
+    }
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(cards)) {
+        files.push_back(entry.path());
+    }
+    ASSERT_EQ(files.size(), 3u);
+    for (const std::filesystem::path& file : files) {
+        EXPECT_EQ(printer::parse_stream(tools::read_file_bytes(file)).pages.size(), 1u) << file;
+    }
+}
+
 // PAPPL keeps a printer's connection from job to job while jobs wait: the job after the one
 // whose connection the printer dropped connects again and prints.
 TEST_F(device_test, a_connection_the_printer_dropped_is_made_again_for_the_next_job) {

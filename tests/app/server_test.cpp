@@ -139,7 +139,7 @@ printer::dot_image card_view(const std::vector<std::uint8_t>& bytes, bool landsc
 
 struct print_case {
     const char* name;
-    const char* format; // png, jpeg, srgb_8 or sgray_8
+    const char* format; // png, jpeg, bare_jpeg (no JFIF segment), srgb_8 or sgray_8
     int dpi;            // of PWG raster
     bool landscape;
     bool mono;
@@ -165,6 +165,10 @@ TEST_P(print_test, prints_the_card_the_document_shows) {
     } else if (std::strcmp(c.format, "jpeg") == 0) {
         write_jpeg(file, width, height, picture);
         format = "image/jpeg";
+    } else if (std::strcmp(c.format, "bare_jpeg") == 0) {
+        // Named by no format, as the submit sub-command sends it: typed by its bytes.
+        write_jpeg(file, width, height, picture, false);
+        format = "application/octet-stream";
     } else {
         // Raster comes on the portrait card; a landscape page turned onto it.
         write_pwg(file, c.format, c.dpi, portrait_width, portrait_height,
@@ -195,6 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
                     print_case{"png_portrait_monochrome", "png", 0, false, true},
                     print_case{"jpeg_portrait_color", "jpeg", 0, false, false},
                     print_case{"jpeg_landscape_monochrome", "jpeg", 0, true, true},
+                    print_case{"jpeg_without_jfif_typed_by_its_bytes", "bare_jpeg", 0, false,
+                               false},
                     print_case{"pwg_srgb_305_portrait_color", "srgb_8", 305, false, false},
                     print_case{"pwg_sgray_305_landscape_monochrome", "sgray_8", 305, true, true},
                     print_case{"pwg_srgb_300_portrait_color", "srgb_8", 300, false, false},

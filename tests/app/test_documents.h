@@ -34,9 +34,16 @@ inline std::vector<std::uint8_t> page_with_box(int width, int height, const box&
     return rgb;
 }
 
+// A JPEG of the pixels; without its JFIF segment it starts with its tables, as some cameras
+// and encoders write it.
 inline void write_jpeg(const std::filesystem::path& path, int width, int height,
-                       const std::vector<std::uint8_t>& rgb) {
-    const std::vector<std::uint8_t> bytes = tools::test::encode_jpeg(width, height, rgb, 98);
+                       const std::vector<std::uint8_t>& rgb, bool jfif = true) {
+    std::vector<std::uint8_t> bytes = tools::test::encode_jpeg(width, height, rgb, 98);
+    if (!jfif) {
+        // The segment after the start-of-image marker: its marker, then its length.
+        EXPECT_EQ(bytes[3], 0xE0);
+        bytes.erase(bytes.begin() + 2, bytes.begin() + 4 + (bytes[4] << 8 | bytes[5]));
+    }
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }

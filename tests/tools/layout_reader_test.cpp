@@ -155,6 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "#rrggbb, #rgb or a CSS colour name"},
         bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"polygon\", \"points\": [[0, "
                    "0], [1, 1]]}]}]}",
+                   "card.json: card 1, element 1 (polygon): \"points\" has 2 points; a polygon "
+                   "needs at least three [x, y] pairs"},
+        bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"polygon\"}]}]}",
                    "card.json: card 1, element 1 (polygon): \"points\" is required: an array of "
                    "at least three [x, y] pairs"},
         bad_layout{"{\"cards\": [{\"elements\": [{\"type\": \"polygon\", \"points\": [[0, "

@@ -41,6 +41,9 @@ class BadInput : public testing::TestWithParam<bad_case> {
         write_text(folder_ / "notes.txt", "hello");
         write_text(folder_ / "truncated.prn", std::string("\x02\x02\x18\x1b!+0000", 10));
         write_text(folder_ / "printer.json", "{\"name\": \"X\", \"colour\": 1}");
+        write_text(folder_ / "people.csv", "name,photo\nAda,ada.png\n");
+        std::filesystem::create_directories(folder_ / "cards");
+        write_text(folder_ / "cards" / "old.prn", "");
     }
     scratch_folder folder_;
 };
@@ -58,6 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadInput,
     testing::Values(
         bad_case{"NoCommand", {}, 1, "A subcommand is required"},
+        bad_case{"MisspeltCommand",
+                 {"prnt", "card.json"},
+                 1,
+                 "\"prnt\" is not a command: print, preview, dump, settings, demo or calibrate"},
         bad_case{"UnknownOption", {"print", "card.json", "--bogus"}, 1, "--bogus"},
         bad_case{"NoInput", {"print", "-o", "out.prn"}, 1, "INPUT is required"},
         bad_case{"OutputAndPort",
@@ -71,7 +78,27 @@ INSTANTIATE_TEST_SUITE_P(
         bad_case{"BadOrientation",
                  {"print", "card.json", "-o", "out.prn", "--orientation", "sideways"},
                  1,
-                 "--orientation"},
+                 "--orientation: \"sideways\" is not one of landscape, portrait"},
+        bad_case{"BadDither",
+                 {"print", "card.json", "-o", "out.prn", "--dither", "floyd"},
+                 1,
+                 "--dither: \"floyd\" is not one of diffusion, ordered, printer, threshold"},
+        bad_case{"DataGivenAsTheLayout",
+                 {"print", "people.csv", "-o", "out.prn"},
+                 1,
+                 "people.csv: merge data, not a layout; give it with --data"},
+        bad_case{"LayoutGivenAsData",
+                 {"print", "card.json", "--data", "colour.json", "-o", "out.prn"},
+                 2,
+                 "colour.json: a card layout (JSON), not merge data"},
+        bad_case{"ImageGivenAsData",
+                 {"print", "card.json", "--data", "corrupt.png", "-o", "out.prn"},
+                 2,
+                 "corrupt.png: a PNG image, not merge data"},
+        bad_case{"StreamGivenAsData",
+                 {"print", "card.json", "--data", "truncated.prn", "-o", "out.prn"},
+                 2,
+                 "truncated.prn: a printer stream, not merge data"},
         bad_case{"UnknownField",
                  {"print", "card.json", "-o", "out.prn", "--set", "Foo=1"},
                  1,
@@ -129,6 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"print", "card.json", "-o", "no/such/out.prn"},
                  3,
                  "no/such/out.prn: cannot write it: No such file or directory"},
+        bad_case{"OutputIsAFolder",
+                 {"print", "card.json", "-o", "cards"},
+                 3,
+                 "cards: is a folder; give the name of a file to write"},
         bad_case{"PortMissing",
                  {"print", "card.json", "--port", "/no/such/port"},
                  3,
@@ -146,6 +177,14 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  "truncated.prn: not a printable stream: byte "},
         bad_case{"PreviewMissing", {"preview", "none.prn"}, 2, "none.prn: cannot read it"},
+        bad_case{"PreviewOfAnImage",
+                 {"preview", "corrupt.png", "-o", "out.png"},
+                 2,
+                 "corrupt.png: a PNG image, not a printer stream; kt739 print makes the stream"},
+        bad_case{"DumpOfALayout",
+                 {"dump", "card.json"},
+                 2,
+                 "card.json: a card layout (JSON), not a printer stream"},
         bad_case{"DumpOfTruncatedStream", {"dump", "truncated.prn"}, 2, "truncated.prn: byte "},
         bad_case{"SettingsUnknownField",
                  {"settings", "--set", "Colour=1"},
@@ -285,7 +324,7 @@ TEST_F(Program, PreviewThatCannotWriteALaterPageLeavesNone) {
     std::filesystem::create_directory(folder_ / "page-2.png");
     const run_result result = run(folder_, {"preview", "two.prn", "-o", "page.png"});
     EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(result.err, "kt739: page-2.png: cannot write it: Is a directory\n");
+    EXPECT_EQ(result.err, "kt739: page-2.png: is a folder; give the name of a file to write\n");
     EXPECT_EQ(files_starting(folder_, "page"), std::vector<std::string>{"page-2.png"});
     EXPECT_TRUE(std::filesystem::is_empty(folder_ / "page-2.png"));
 }

@@ -9,14 +9,43 @@
 #include <optional>
 #include <vector>
 
+#include "base/choice_option.h"
 #include "base/command_error.h"
 #include "files/file_read.h"
 #include "files/page_files.h"
+#include "images/image_file.h"
 #include "printer/listing.h"
 #include "printer/raster.h"
 
 namespace kt739::tools {
 namespace {
+
+// input_error when the input is an image or a layout, which `print` makes a stream of, rather
+// than the stream itself: the stream's own message would only name its first byte.
+void check_stream_input(const std::string& path, std::span<const std::uint8_t> bytes) {
+    const char* kind = nullptr;
+    switch (sniff_file(bytes)) {
+    case file_kind::png:
+        kind = "a PNG image";
+        break;
+    case file_kind::jpeg:
+        kind = "a JPEG image";
+        break;
+    case file_kind::other: {
+        const auto first = std::find_if(bytes.begin(), bytes.end(), [](std::uint8_t byte) {
+            return byte != ' ' && byte != '\t' && byte != '\r' && byte != '\n';
+        });
+        if (first != bytes.end() && *first == '{') {
+            kind = "a card layout (JSON)";
+        }
+        break;
+    }
+    }
+    if (kind != nullptr) {
+        throw input_error(path + ": " + kind +
+                          ", not a printer stream; kt739 print makes the stream from it");
+    }
+}
 
 // The pages of the stream, read through once; its first fault as input_error.
 std::size_t count_pages(const std::string& path, std::span<const std::uint8_t> bytes) {
@@ -279,7 +308,7 @@ void add_preview_command(CLI::App& app, preview_command& command) {
         {"portrait", card_orientation::portrait}, {"landscape", card_orientation::landscape}};
     sub->add_option("--orientation", command.orientation,
                     "How the card was designed (default: read from the stream)")
-        ->transform(CLI::CheckedTransformer(orientations, CLI::ignore_case).description(""))
+        ->transform(choice_of(orientations))
         ->type_name("portrait|landscape");
     sub->add_flag("!--no-offsets", command.offsets,
                   "Leave out the page header's offsets, which move the image as the printer "
@@ -301,6 +330,7 @@ void add_dump_command(CLI::App& app, dump_command& command) {
 void run_preview(const preview_command& command) {
     const std::vector<std::uint8_t> bytes =
         read_file_bytes(command.input, input_kind::file_or_pipe);
+    check_stream_input(command.input, bytes);
     write_previews(bytes, command, {command.input});
 }
 
@@ -338,6 +368,7 @@ void write_previews(std::span<const std::uint8_t> bytes, const preview_command& 
 void run_dump(const dump_command& command, std::ostream& out) {
     const std::vector<std::uint8_t> bytes =
         read_file_bytes(command.input, input_kind::file_or_pipe);
+    check_stream_input(command.input, bytes);
     if (const std::optional<printer::stream_error> error =
             printer::write_listing(bytes, out, {command.rows})) {
         out.flush();

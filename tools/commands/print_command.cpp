@@ -2,7 +2,10 @@
 #include "commands/print_command.h"
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/choice_option.h"
 #include "base/command_error.h"
 #include "base/text.h"
 #include "commands/print_preview.h"
@@ -158,7 +162,8 @@ void add_print_command(CLI::App& app, print_command& command) {
     sub->add_option("--dither", command.dither,
                     "How images that name no method become dots: diffusion (the default), "
                     "ordered, threshold, or printer (the driver's halftoning)")
-        ->transform(CLI::CheckedTransformer(dither_methods(), CLI::ignore_case).description(""));
+        ->transform(choice_of(dither_methods()))
+        ->type_name("diffusion|ordered|threshold|printer");
     CLI::Option* data = sub->add_option(
         "--data", command.data,
         "Merge data (CSV with a header row): the layout is printed once per row, each "
@@ -179,6 +184,20 @@ void add_print_command(CLI::App& app, print_command& command) {
         ->needs(preview);
 }
 
+// The layout; a CSV file that is no JSON is named as the merge data it must be.
+layout read_layout_or_say_it_is_data(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (extension == ".csv" && !nlohmann::json::accept(read_file_text(path))) {
+        throw usage_error(path.string() +
+                          ": merge data, not a layout; give it with --data: kt739 print "
+                          "LAYOUT.json --data " +
+                          path.string());
+    }
+    return read_layout_file(path);
+}
+
 std::vector<card> load_inputs(const std::vector<std::string>& inputs) {
     std::vector<card> cards;
     for (const std::string& input : inputs) {
@@ -187,7 +206,7 @@ std::vector<card> load_inputs(const std::vector<std::string>& inputs) {
             cards.push_back(image_card(path));
             continue;
         }
-        layout layout = read_layout_file(path);
+        layout layout = read_layout_or_say_it_is_data(path);
         for (card& card : layout.cards) {
             cards.push_back(std::move(card));
         }

@@ -24,8 +24,13 @@ layout_point point_value(const json_object& object, const nlohmann::json& value,
 polygon_element polygon_element::read(const json_object& object, const element_reading&) {
     polygon_element polygon;
     const nlohmann::json* points = object.find("points");
-    if (points == nullptr || !points->is_array() || points->size() < 3) {
+    if (points == nullptr || !points->is_array()) {
         object.fail("points", "is required: an array of at least three [x, y] pairs");
+    }
+    if (points->size() < 3) {
+        object.fail("points", "has " + std::to_string(points->size()) +
+                                  (points->size() == 1 ? " point" : " points") +
+                                  "; a polygon needs at least three [x, y] pairs");
     }
     if (points->size() > max_polygon_points) {
         object.fail("points", "has " + std::to_string(points->size()) +

@@ -57,6 +57,11 @@ output_file::output_file(std::filesystem::path target) : target_(std::move(targe
         return;
     }
     destination_ = followed_links(target_);
+    // Renaming onto a folder would fail only once the job is done, saying the folder is not
+    // empty.
+    if (std::error_code error; std::filesystem::is_directory(destination_, error)) {
+        throw output_error(target_.string() + ": is a folder; give the name of a file to write");
+    }
     try {
         temporary_ = std::make_unique<temporary_file>(destination_.parent_path());
     } catch (const std::system_error& error) {

@@ -2,11 +2,14 @@
 // header.
 #include "merge/csv_table.h"
 
+#include <nlohmann/json.hpp>
+
 #include <set>
 
 #include "base/command_error.h"
 #include "base/text.h"
 #include "files/file_read.h"
+#include "images/image_file.h"
 
 namespace kt739::tools {
 namespace {
@@ -16,6 +19,27 @@ namespace {
 constexpr std::uintmax_t max_csv_bytes = 64 << 20;
 
 constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
+
+// What the file is when it is one of the program's other inputs rather than data, by its first
+// bytes: an image, a printer stream or a layout (JSON that parses), easily given in its place.
+const char* foreign_kind(std::string_view text) {
+    switch (sniff_file({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {
+    case file_kind::png:
+        return "a PNG image";
+    case file_kind::jpeg:
+        return "a JPEG image";
+    case file_kind::other:
+        break;
+    }
+    if (text.starts_with('\x02') || text.starts_with("\x1BR") || text.starts_with("\x1BN")) {
+        return "a printer stream";
+    }
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && text[first] == '{' && nlohmann::json::accept(text)) {
+        return "a card layout (JSON)";
+    }
+    return nullptr;
+}
 
 bool is_line_break(char c) {
     return c == '\r' || c == '\n';
@@ -274,7 +298,12 @@ csv_table read_csv_file(const std::filesystem::path& path) {
         throw input_error(path.string() + ": the data file is too large: " + std::to_string(bytes) +
                           " bytes, above the limit of " + std::to_string(max_csv_bytes) + " bytes");
     }
-    return parse_csv(read_file_text(path), path.string());
+    const std::string text = read_file_text(path);
+    if (const char* kind = foreign_kind(text)) {
+        throw input_error(path.string() + ": " + kind +
+                          ", not merge data; --data takes a CSV file with a header row");
+    }
+    return parse_csv(text, path.string());
 }
 
 } // namespace kt739::tools

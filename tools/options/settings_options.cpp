@@ -8,6 +8,7 @@
 #include <map>
 #include <tuple>
 
+#include "base/choice_option.h"
 #include "base/command_error.h"
 #include "base/text.h"
 #include "options/builtin_printer.h"
@@ -61,7 +62,7 @@ void add_settings_options(CLI::App& command, settings_options& options) {
     const std::map<std::string, card_orientation> orientations{
         {"portrait", card_orientation::portrait}, {"landscape", card_orientation::landscape}};
     command.add_option("--orientation", options.orientation, "portrait or landscape")
-        ->transform(CLI::CheckedTransformer(orientations, CLI::ignore_case).description(""))
+        ->transform(choice_of(orientations))
         ->type_name("portrait|landscape");
     command.add_option("--copies", options.copies, "Copies of every card")
         ->check(CLI::Range(1, int(COPIES_LIMIT)));
@@ -69,13 +70,13 @@ void add_settings_options(CLI::App& command, settings_options& options) {
     command.add_flag("--color", options.color, "Colour rendering")->excludes(mono);
     const std::map<std::string, int> media{{"plain", 1}, {"transparency", 2}, {"glossy", 3}};
     command.add_option("--media", options.media, "The media the card is printed on")
-        ->transform(CLI::CheckedTransformer(media, CLI::ignore_case).description(""))
+        ->transform(choice_of(media))
         ->type_name("plain|transparency|glossy");
     const std::map<std::string, bool> papers{{"card", false}, {"custom", true}};
     command
         .add_option("--paper", options.custom_paper,
                     "The card form, or the user-defined size (85.6 x 54 mm)")
-        ->transform(CLI::CheckedTransformer(papers, CLI::ignore_case).description(""))
+        ->transform(choice_of(papers))
         ->type_name("card|custom");
     command
         .add_option("--set", options.assignments,
