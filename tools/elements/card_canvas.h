@@ -41,8 +41,8 @@ struct card_space {
 // not installed, with the face drawn instead.
 using warning_sink = std::function<void(const std::string&)>;
 
-// Passes a warning on the first time its subject comes up, so that a hundred texts in a
-// missing font say so once.
+// Passes a warning on the first time its subject comes up. A print job keeps one for all its
+// cards, so that a hundred texts in a missing font, or a thousand cards of a merge, say so once.
 class warnings_once {
   public:
     explicit warnings_once(warning_sink sink) : sink_(std::move(sink)) {}

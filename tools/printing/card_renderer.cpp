@@ -7,9 +7,8 @@
 namespace kt739::tools {
 
 card_renderer::card_renderer(gdi::device_context& dc, image_source& images, text_fonts& fonts,
-                             warning_sink warn)
-    : dc_(dc), images_(images), fonts_(fonts), warnings_(std::move(warn)),
-      space_(card_space::of(dc)) {}
+                             warnings_once& warnings)
+    : dc_(dc), images_(images), fonts_(fonts), warnings_(warnings), space_(card_space::of(dc)) {}
 
 void card_renderer::draw(const card& card) {
     space_ = card_space::of(dc_);

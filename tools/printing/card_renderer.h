@@ -11,8 +11,9 @@ namespace kt739::tools {
 
 class card_renderer {
   public:
+    // The fonts and the warnings said are the job's, kept across its cards.
     card_renderer(gdi::device_context& dc, image_source& images, text_fonts& fonts,
-                  warning_sink warn = {});
+                  warnings_once& warnings);
 
     // Draws every element of the card in order into the open page. input_error naming the
     // element for an image that cannot be read, output_error when the front refuses a call.
@@ -23,7 +24,7 @@ class card_renderer {
     gdi::device_context& dc_;
     image_source& images_;
     text_fonts& fonts_;
-    warnings_once warnings_;
+    warnings_once& warnings_;
     card_space space_;
 };
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <set>
 
 #include "base/command_error.h"
 #include "gdi/device_context.h"
@@ -26,7 +25,8 @@ class job {
         : driver_(driver), printer_(printer), images_(images), warn_(warn),
           default_orientation_(printer.resolved().Private.Orientation == DMORIENT_LANDSCAPE
                                    ? card_orientation::landscape
-                                   : card_orientation::portrait) {}
+                                   : card_orientation::portrait),
+          warnings_(warn) {}
 
     // The images of the first card decode while the device is enabled, and those of each next
     // card while the current one is drawn and sent.
@@ -48,7 +48,7 @@ class job {
                 dc_->start_doc(document);
             }
             dc_->start_page();
-            card_renderer(*dc_, ahead, fonts_, warn_).draw(cards[i]);
+            card_renderer(*dc_, ahead, fonts_, warnings_).draw(cards[i]);
             dc_->end_page();
         }
         dc_->end_doc();
@@ -69,8 +69,8 @@ class job {
         }
         if (const auto cut = cut_card_warning(wanted, card_space::of(*dc_).page,
                                               double(dc_->gdiinfo().ulLogPixelsX));
-            cut && warn_ && warned_.insert(*cut).second) {
-            warn_(*cut);
+            cut) {
+            warnings_.warn(*cut, *cut);
         }
         const DWORD copies = card.copies ? DWORD(*card.copies) : default_copies_;
         if (copies != copies_) {
@@ -85,9 +85,7 @@ class job {
             return;
         }
         for (const std::string& message : printer_.warnings(orientation, copies_from_settings_)) {
-            if (warned_.insert(message).second) {
-                warn_(message);
-            }
+            warnings_.warn(message, message);
         }
     }
 
@@ -105,8 +103,11 @@ class job {
     DWORD copies_ = 0;                  // the count the device instance sends now
     DWORD default_copies_ = 0;          // the count of the settings, for cards that ask for none
     bool copies_from_settings_ = false; // some card asks for no count of its own
-    std::set<std::string> warned_;
-    text_fonts fonts_; // kept for the whole job, across cards and devices
+    // Kept for the whole job, across cards and devices: a warning whose subject names no card
+    // (a missing font family, the settings) is said once a job, one naming its card's element
+    // (off the card, overflowing) once for each card it concerns.
+    warnings_once warnings_;
+    text_fonts fonts_;
 };
 
 } // namespace
