@@ -120,6 +120,29 @@ TEST_P(DitheredHandOff, PrintedDotsAreTheProgramsDots) {
 
 INSTANTIATE_TEST_SUITE_P(ColorModes, DitheredHandOff, testing::Values(0, 1, 2, 3));
 
+// A job's cache hands out the dots dither_image makes, once for each image, placement and
+// method.
+TEST(DitheredCache, DithersAnImageOnceForEachWayItIsShown) {
+    const scratch_folder folder;
+    std::vector<std::uint8_t> rgb(64 * 48 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+        rgb[i] = std::uint8_t(i / 3 % 64 * 4);
+    }
+    write_png(folder / "ramp.png", 64, 48, false, rgb);
+    const auto image = std::make_shared<const decoded_image>(read_image(folder / "ramp.png"));
+    const dithered_placement placement{{0, 0, 64, 48}, 0, {10, 20, 170, 140}};
+    const RECTL window{10, 20, 170, 140};
+    dithered_cache cache;
+    const dithered_dots& first = cache.dots(image, placement, window, dithering{});
+    EXPECT_EQ(first.dots, dither_image(*image, placement, window, dithering{}).dots);
+    EXPECT_EQ(&cache.dots(image, placement, window, dithering{}), &first);
+    dithering ordered;
+    ordered.method = dither_method::ordered;
+    const dithered_dots& other = cache.dots(image, placement, window, ordered);
+    EXPECT_NE(&other, &first);
+    EXPECT_EQ(other.dots, dither_image(*image, placement, window, ordered).dots);
+}
+
 TEST(Diffusion, KeepsASmoothRampMonotonic) {
     const scratch_folder folder;
     std::vector<std::uint8_t> rgb(256 * 4 * 3);

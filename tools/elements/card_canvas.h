@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gdi/device_context.h"
+#include "images/dithered_image.h"
 #include "images/image_source.h"
 #include "layout/layout_box.h"
 #include "text/text_fonts.h"
@@ -59,7 +60,8 @@ struct card_canvas {
     card_space space;
     image_source& images;
     warnings_once& warnings;
-    text_fonts& fonts; // the job's
+    text_fonts& fonts;        // the job's
+    dithered_cache& dithered; // the job's
 };
 
 } // namespace kt739::tools

@@ -200,12 +200,13 @@ void image_element::draw(card_canvas& canvas, const std::string& where) const {
     }
     const dithering how{method, tone, BYTE(std::lround(opacity * 255)), transparent};
     if (!quarters) {
-        draw_dithered_turned(canvas.dc, page, pixels, placement.source, placement.target, rotate,
-                             how);
+        draw_dithered_turned(canvas.dc, page, decoded, placement.source, placement.target, rotate,
+                             how, canvas.dithered);
         return;
     }
     const RECTL target = *quarters % 2 == 1 ? turned_box(placement.target) : placement.target;
-    draw_dithered(canvas.dc, page, pixels, {placement.source, *quarters, target}, how);
+    draw_dithered(canvas.dc, page, decoded, {placement.source, *quarters, target}, how,
+                  canvas.dithered);
 }
 
 } // namespace kt739::tools

@@ -76,7 +76,39 @@ SIZEL size_of(const RECTL& r) {
     return {r.right - r.left, r.bottom - r.top};
 }
 
+bool same(const RECTL& a, const RECTL& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Enough for the images of a card and its back; a dithered card-sized photo is 0.7 MB.
+constexpr std::size_t cached_dots = 4;
+
 } // namespace
+
+bool dithered_cache::entry::matches(const decoded_image* other, const dithered_placement& p,
+                                    const RECTL& w, const dithering& h) const {
+    return image.get() == other && same(placement.source, p.source) &&
+           placement.quarter_turns == p.quarter_turns && same(placement.target, p.target) &&
+           same(window, w) && how.method == h.method && how.tone.brightness == h.tone.brightness &&
+           how.tone.contrast == h.tone.contrast && how.tone.gamma == h.tone.gamma &&
+           how.opacity == h.opacity && how.transparent == h.transparent;
+}
+
+const dithered_dots& dithered_cache::dots(const std::shared_ptr<const decoded_image>& image,
+                                          const dithered_placement& placement, const RECTL& window,
+                                          const dithering& how) {
+    for (const entry& e : entries_) {
+        if (e.matches(image.get(), placement, window, how)) {
+            return e.dots;
+        }
+    }
+    if (entries_.size() == cached_dots) {
+        entries_.pop_front();
+    }
+    entries_.push_back(
+        {image, placement, window, how, dither_image(*image, placement, window, how)});
+    return entries_.back().dots;
+}
 
 dithered_dots dither_image(const decoded_image& image, const dithered_placement& placement,
                            const RECTL& window, const dithering& how) {
@@ -95,17 +127,19 @@ dithered_dots dither_image(const decoded_image& image, const dithered_placement&
     return out;
 }
 
-void draw_dithered(gdi::device_context& dc, SIZEL page, const decoded_image& image,
-                   const dithered_placement& placement, const dithering& how) {
+void draw_dithered(gdi::device_context& dc, SIZEL page,
+                   const std::shared_ptr<const decoded_image>& image,
+                   const dithered_placement& placement, const dithering& how,
+                   dithered_cache& cache) {
     const RECTL window = intersect(placement.target, {0, 0, page.cx, page.cy});
     if (empty(window)) {
         return;
     }
-    const dithered_dots dots = dither_image(image, placement, window, how);
+    const dithered_dots& dots = cache.dots(image, placement, window, how);
     const SIZEL size = size_of(window);
-    if (image.has_alpha || how.opacity < 255) {
+    if (image->has_alpha || how.opacity < 255) {
         const gdi::bitmap bits = blended_bitmap(dots, size);
-        dc.alpha_blend(window, bits.whole(), how.opacity, image.has_alpha);
+        dc.alpha_blend(window, bits.whole(), how.opacity, image->has_alpha);
     } else if (how.transparent) {
         const gdi::bitmap bits = keyed_bitmap(dots, size);
         dc.transparent_blt(window, bits.whole(), 2);
@@ -114,9 +148,10 @@ void draw_dithered(gdi::device_context& dc, SIZEL page, const decoded_image& ima
     }
 }
 
-void draw_dithered_turned(gdi::device_context& dc, SIZEL page, const decoded_image& image,
-                          const RECTL& source, const RECTL& target, double degrees,
-                          const dithering& how) {
+void draw_dithered_turned(gdi::device_context& dc, SIZEL page,
+                          const std::shared_ptr<const decoded_image>& image, const RECTL& source,
+                          const RECTL& target, double degrees, const dithering& how,
+                          dithered_cache& cache) {
     const double angle = degrees * std::numbers::pi / 180;
     const double c = std::cos(angle);
     const double s = std::sin(angle);
@@ -143,7 +178,7 @@ void draw_dithered_turned(gdi::device_context& dc, SIZEL page, const decoded_ima
     if (empty(window)) {
         return;
     }
-    const dithered_dots dots = dither_image(image, {source, 0, target}, window, how);
+    const dithered_dots& dots = cache.dots(image, {source, 0, target}, window, how);
     const gdi::bitmap bits = dot_bitmap(dots, size_of(window));
     const std::array<gdi::page_point, 3> corners{turn(window.left, window.top, s),
                                                  turn(window.right, window.top, s),

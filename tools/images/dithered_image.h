@@ -3,6 +3,8 @@
 // they are in every ColorMode and HalftoneMode.
 #pragma once
 
+#include <deque>
+#include <memory>
 #include <optional>
 
 #include "gdi/device_context.h"
@@ -27,16 +29,21 @@ struct dithering {
     std::optional<std::uint32_t> transparent; // RGB, red in the low byte
 };
 
+class dithered_cache;
+
 // The image drawn upright: copied, keyed by its transparent colour or blended by its alpha and
 // opacity, of the target only what lies on the page.
-void draw_dithered(gdi::device_context& dc, SIZEL page, const decoded_image& image,
-                   const dithered_placement& placement, const dithering& how);
+void draw_dithered(gdi::device_context& dc, SIZEL page,
+                   const std::shared_ptr<const decoded_image>& image,
+                   const dithered_placement& placement, const dithering& how,
+                   dithered_cache& cache);
 
 // The image's `source` pixels on `target` turned by `degrees` clockwise about its centre,
 // copied by a parallelogram blit that keeps the dots black and white.
-void draw_dithered_turned(gdi::device_context& dc, SIZEL page, const decoded_image& image,
-                          const RECTL& source, const RECTL& target, double degrees,
-                          const dithering& how);
+void draw_dithered_turned(gdi::device_context& dc, SIZEL page,
+                          const std::shared_ptr<const decoded_image>& image, const RECTL& source,
+                          const RECTL& target, double degrees, const dithering& how,
+                          dithered_cache& cache);
 
 // The dots of `window` (page dots) of the image resampled to `target`: 1 where a dot prints,
 // the window's rows one after the other, and the image's coverage of each (empty when it
@@ -47,5 +54,28 @@ struct dithered_dots {
 };
 dithered_dots dither_image(const decoded_image& image, const dithered_placement& placement,
                            const RECTL& window, const dithering& how);
+
+// The dots of the images a job's cards show, kept by image, placement and method, so that a
+// photo on a thousand cards alike is resampled and dithered once. Holds a few, the latest.
+class dithered_cache {
+  public:
+    // The dots of dither_image for the image, made the first time they are asked for.
+    const dithered_dots& dots(const std::shared_ptr<const decoded_image>& image,
+                              const dithered_placement& placement, const RECTL& window,
+                              const dithering& how);
+
+  private:
+    struct entry {
+        std::shared_ptr<const decoded_image> image; // held, so that its address names no other
+        dithered_placement placement;
+        RECTL window;
+        dithering how;
+        dithered_dots dots;
+
+        bool matches(const decoded_image* other, const dithered_placement& p, const RECTL& w,
+                     const dithering& h) const;
+    };
+    std::deque<entry> entries_;
+};
 
 } // namespace kt739::tools

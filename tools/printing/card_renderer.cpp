@@ -7,8 +7,9 @@
 namespace kt739::tools {
 
 card_renderer::card_renderer(gdi::device_context& dc, image_source& images, text_fonts& fonts,
-                             warnings_once& warnings)
-    : dc_(dc), images_(images), fonts_(fonts), warnings_(warnings), space_(card_space::of(dc)) {}
+                             dithered_cache& dithered, warnings_once& warnings)
+    : dc_(dc), images_(images), fonts_(fonts), dithered_(dithered), warnings_(warnings),
+      space_(card_space::of(dc)) {}
 
 void card_renderer::draw(const card& card) {
     space_ = card_space::of(dc_);
@@ -18,7 +19,7 @@ void card_renderer::draw(const card& card) {
 }
 
 void card_renderer::draw(const element& element) {
-    card_canvas canvas{dc_, space_, images_, warnings_, fonts_};
+    card_canvas canvas{dc_, space_, images_, warnings_, fonts_, dithered_};
     dc_.reset_bounds();
     try {
         draw_element(element.kind, canvas, element.where);

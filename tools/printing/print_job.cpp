@@ -48,7 +48,7 @@ class job {
                 dc_->start_doc(document);
             }
             dc_->start_page();
-            card_renderer(*dc_, ahead, fonts_, warnings_).draw(cards[i]);
+            card_renderer(*dc_, ahead, fonts_, dithered_, warnings_).draw(cards[i]);
             dc_->end_page();
         }
         dc_->end_doc();
@@ -108,6 +108,7 @@ class job {
     // (off the card, overflowing) once for each card it concerns.
     warnings_once warnings_;
     text_fonts fonts_;
+    dithered_cache dithered_;
 };
 
 } // namespace
