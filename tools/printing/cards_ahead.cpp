@@ -41,7 +41,8 @@ cards_ahead::~cards_ahead() {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    room_.notify_all();
+    space_.notify_all();
     for (std::thread& thread : threads_) {
         thread.join();
     }
@@ -56,14 +57,14 @@ void cards_ahead::set_space(card_orientation orientation, const card_space& spac
         const std::lock_guard lock(mutex_);
         spaces_[int(orientation)] = space;
     }
-    changed_.notify_all();
+    space_.notify_all();
 }
 
 void cards_ahead::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(
-            lock, [&] { return stopping_ || next_ >= cards_.size() || next_ < taken_ + window_; });
+        room_.wait(lock,
+                   [&] { return stopping_ || next_ >= cards_.size() || next_ < taken_ + window_; });
         if (stopping_ || next_ >= cards_.size()) {
             return;
         }
@@ -75,7 +76,7 @@ void cards_ahead::work() {
         } catch (const std::bad_alloc&) {
         }
         std::optional<card_space>& space = spaces_[int(orientation_of(index))];
-        changed_.wait(lock, [&] { return stopping_ || space.has_value(); });
+        space_.wait(lock, [&] { return stopping_ || space.has_value(); });
         if (stopping_) {
             return;
         }
@@ -89,7 +90,7 @@ void cards_ahead::work() {
         }
         lock.lock();
         done_[index] = std::move(prepared);
-        changed_.notify_all();
+        ready_.notify_one();
     }
 }
 
@@ -105,12 +106,12 @@ prepared_card cards_ahead::take(std::size_t index) {
         lock.unlock();
         return prepared_card::of(cards_[index], space, images_, dithered_);
     }
-    changed_.wait(lock, [&] { return done_[index].has_value(); });
+    ready_.wait(lock, [&] { return done_[index].has_value(); });
     prepared_card prepared = std::move(*done_[index]);
     done_[index].reset();
     taken_ = index + 1;
     lock.unlock();
-    changed_.notify_all();
+    room_.notify_one();
     return prepared;
 }
 

@@ -70,7 +70,10 @@ class cards_ahead {
     std::size_t window_;
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Apart, so that a card taken wakes one worker and a card done the device alone.
+    std::condition_variable room_;        // a card taken, making room for the next to start
+    std::condition_variable space_;       // a space set
+    std::condition_variable ready_;       // a card worked out
     std::optional<card_space> spaces_[2]; // by orientation
     std::vector<std::optional<prepared_card>> done_;
     std::size_t next_ = 0;  // the next card a worker starts
