@@ -1,7 +1,7 @@
 // Cards worked out ahead on worker threads: the printer gets the same bytes with no workers,
-// one and many, whatever the cards hold; each image is decoded once for the job whichever
-// worker asks for it; and an image that cannot be read fails the job with the same message,
-// which names the data's row for a merged card.
+// one and many, whatever the cards hold; each image is decoded once for the job, and dithered
+// once for the cards that show it alike, whichever worker asks for it; and an image that cannot be
+// read fails the job with the same message, which names the data's row for a merged card.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -128,13 +128,45 @@ TEST(CardsAhead, ALogoOnEveryCardIsDecodedOnceBesideEachCardsPhotoHoweverManyWor
     const card_space space{300, 300, {648, 1016}};
     const image_loader loader;
     for (const std::size_t workers : {0, 1, 4, 16}) {
-        cards_ahead ahead(cards, card_orientation::portrait, loader, workers);
+        dithered_cache dithered;
+        cards_ahead ahead(cards, card_orientation::portrait, loader, dithered, workers);
         ahead.set_space(card_orientation::portrait, space);
         for (std::size_t i = 0; i < cards.size(); ++i) {
             const prepared_card prepared = ahead.take(i);
             EXPECT_EQ(prepared.errors, std::vector<std::exception_ptr>(2)) << i;
         }
         EXPECT_EQ(ahead.images().decodings(), 41u) << workers << " workers";
+    }
+}
+
+TEST(CardsAhead, APhotoOnEveryCardIsDitheredOnceHoweverManyWorkersAskForItAndPrintsAlike) {
+    const scratch_folder folder;
+    write_png(folder / "photo.png", 64, 48, false, photo_pixels(64, 48, 7, 3));
+    std::string json = "{\"cards\": [";
+    for (int i = 0; i < 40; ++i) {
+        json += std::string(i ? ", " : "") +
+                "{\"elements\": [{\"type\": \"image\", \"src\": \"photo.png\"}, " +
+                "{\"type\": \"image\", \"src\": \"photo.png\", \"rotate\": 17, " +
+                dot_rect(200, 300, 100, 80) + "}, {\"type\": \"text\", \"text\": \"Card " +
+                std::to_string(i) + "\", \"x\": 5, \"y\": 5, \"size\": 9}]}";
+    }
+    const std::vector<card> cards = parse_layout(json + "]}", "job.json", folder.path()).cards;
+    const card_space space{300, 300, {648, 1016}};
+    const image_loader loader;
+    for (const std::size_t workers : {0, 1, 4, 16}) {
+        dithered_cache dithered;
+        cards_ahead ahead(cards, card_orientation::portrait, loader, dithered, workers);
+        ahead.set_space(card_orientation::portrait, space);
+        for (std::size_t i = 0; i < cards.size(); ++i) {
+            ahead.take(i);
+        }
+        // One upright and one turned drawing, each made once for the forty cards.
+        EXPECT_EQ(dithered.ditherings(), 2u) << workers << " workers";
+    }
+    const std::vector<std::uint8_t> alone = print_with(cards, 0);
+    ASSERT_EQ(printer::parse_stream(alone).pages.size(), cards.size());
+    for (const std::size_t workers : {1, 2, 5, 16}) {
+        EXPECT_EQ(print_with(cards, workers), alone) << workers << " workers";
     }
 }
 

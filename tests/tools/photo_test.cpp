@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "images/dithered_cache.h"
 #include "images/dithered_image.h"
 #include "images/image_orientation.h"
 #include "tools_test_support.h"
@@ -119,6 +120,41 @@ TEST_P(DitheredHandOff, PrintedDotsAreTheProgramsDots) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ColorModes, DitheredHandOff, testing::Values(0, 1, 2, 3));
+
+// A job's cache makes a drawing once for each image, placement and method, keeps the latest
+// few, and lets an image no card holds go.
+TEST(DitheredCache, DithersAnImageOnceForEachWayItIsShownAndKeepsTheLatestFew) {
+    const scratch_folder folder;
+    std::vector<std::uint8_t> rgb(64 * 48 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+        rgb[i] = std::uint8_t(i / 3 % 64 * 4);
+    }
+    write_png(folder / "ramp.png", 64, 48, false, rgb);
+    auto image = std::make_shared<const decoded_image>(read_image(folder / "ramp.png"));
+    const SIZEL page{648, 1016};
+    const dithered_placement placement{{0, 0, 64, 48}, 0, {10, 20, 170, 140}};
+    dithered_cache cache;
+    const dithered_cache::drawing first = cache.upright(page, image, placement, dithering{});
+    EXPECT_EQ(cache.upright(page, image, placement, dithering{}), first);
+    EXPECT_EQ(cache.ditherings(), 1u);
+    // Another method, turn or page each makes a drawing of its own.
+    dithering ordered;
+    ordered.method = dither_method::ordered;
+    EXPECT_NE(cache.upright(page, image, placement, ordered), first);
+    EXPECT_NE(cache.upright(page, image, {placement.source, 1, placement.target}, dithering{}),
+              first);
+    EXPECT_NE(cache.turned(page, image, placement.source, placement.target, 17, dithering{}),
+              first);
+    EXPECT_NE(cache.upright({600, 1000}, image, placement, dithering{}), first);
+    EXPECT_EQ(cache.ditherings(), 5u);
+    // Four asked for since, the first was let go and is made again.
+    EXPECT_NE(cache.upright(page, image, placement, dithering{}), first);
+    EXPECT_EQ(cache.ditherings(), 6u);
+    // The same pixels decoded again are another image.
+    image = std::make_shared<const decoded_image>(read_image(folder / "ramp.png"));
+    cache.upright(page, image, placement, dithering{});
+    EXPECT_EQ(cache.ditherings(), 7u);
+}
 
 TEST(Diffusion, KeepsASmoothRampMonotonic) {
     const scratch_folder folder;

@@ -9,6 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "files/file_read.h"
 #include "program_runner.h"
 
@@ -154,6 +158,38 @@ TEST_F(ProgramMerge, PrintsTheLayoutOncePerRow) {
     EXPECT_FALSE(same_dots(merged[0], merged[1]));
     EXPECT_FALSE(same_dots(merged[1], merged[2]));
     EXPECT_EQ(read_file_bytes(folder_ / "out.prn"), read_file_bytes(folder_ / "expected.prn"));
+}
+
+// The lines of the text that hold the part.
+std::vector<std::string> lines_with(const std::string& text, const std::string& part) {
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(part) != std::string::npos) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+// A family that is not installed is the job's to say once; a text too tall for its box is each
+// card's own, said for the row it is on.
+TEST_F(ProgramMerge, WarnsOnceAJobAndOnceForEachCardAWarningConcerns) {
+    write_text(folder_ / "narrow.json", R"({"cards": [{"elements": [
+        {"type": "text", "text": "{{name}}", "x": 3, "y": 5, "size": 9,
+         "font": "No Such Family"},
+        {"type": "text", "text": "{{name}}", "x": 3, "y": 20, "width": 40, "height": 1, "size": 9}]}]})");
+    const run_result result =
+        run(folder_, {"print", "narrow.json", "--data", "data/people.csv", "-o", "out.prn"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(lines_with(result.err, "font family \"No Such Family\" is not installed").size(), 1u)
+        << result.err;
+    const std::vector<std::string> overflows = lines_with(result.err, "overflows its box");
+    ASSERT_EQ(overflows.size(), 3u) << result.err;
+    for (std::size_t row = 1; row <= 3; ++row) {
+        EXPECT_NE(overflows[row - 1].find("row " + std::to_string(row) + ": "), std::string::npos)
+            << overflows[row - 1];
+    }
 }
 
 TEST_F(ProgramMerge, RowsPicksTheRowsCountedBelowTheHeader) {

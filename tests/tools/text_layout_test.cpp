@@ -36,7 +36,7 @@ class TextLayoutTest : public testing::Test {
         const layout l =
             parse_layout(one_card("{\"type\": \"text\", " + properties + "}"), "test.json", {});
         element = std::get<text_element>(l.cards.at(0).elements.at(0).kind);
-        card_canvas canvas{dc_, card_space::of(dc_), images_, warnings_, fonts_};
+        card_canvas canvas{dc_, card_space::of(dc_), images_, warnings_, fonts_, dithered_};
         return element.lay_out(canvas);
     }
 
@@ -46,6 +46,7 @@ class TextLayoutTest : public testing::Test {
     text_fonts fonts_;
     no_images images_;
     warnings_once warnings_{{}};
+    dithered_cache dithered_;
 };
 
 TEST_F(TextLayoutTest, KerningBringsAVCloser) {

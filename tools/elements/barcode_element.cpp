@@ -1,5 +1,6 @@
 // Reading barcode elements, checking their data with libzint as they are read, and drawing
-// zint's vector output: its rectangles as one paint of whole dots, its strings as text.
+// zint's vector output: its rectangles as one paint of whole dots, its strings as text laid
+// out with the job's fonts.
 #include "elements/barcode_element.h"
 
 #include <zint.h>
@@ -12,9 +13,10 @@
 #include "base/command_error.h"
 #include "base/text.h"
 #include "elements/card_canvas.h"
-#include "gdi/text_measure.h"
 #include "layout/properties.h"
 #include "printer/geometry.h"
+#include "text/text_drawing.h"
+#include "text/text_layout.h"
 
 namespace kt739::tools {
 namespace {
@@ -251,11 +253,14 @@ barcode_element barcode_element::read(const json_object& object, const element_r
     barcode.color = read_colour(object, "color").value_or(barcode.color);
     barcode.background = read_colour(object, "background");
 
-    // The data and options checked now, before anything is printed.
-    const encoding check = encode(barcode, 2, 0, 0);
+    // The data and options checked now, before anything is printed, at the size a box is
+    // measured by.
+    const encoding check = encode(barcode, 1, 0, 0);
     if (!check.error.empty()) {
         object.fail("data", "cannot be encoded as " + std::string(info.name) + ": " + check.error);
     }
+    barcode.unit = {check.symbol->vector->width, check.symbol->vector->height,
+                    check.symbol->height};
     if (barcode.symbology == barcode_symbology::ean13) {
         check_retail_length(object, barcode.data, 12, info.name);
     } else if (barcode.symbology == barcode_symbology::upca) {
@@ -276,15 +281,14 @@ void barcode_element::draw(card_canvas& canvas, const std::string& where) const 
         }
     } else {
         // Measured at a dot a module, upright; a quarter turn swaps the box's sides.
-        const encoding unit = encode(*this, 1, 0, 0);
-        const zint_vector& size = *unit.symbol->vector;
+        const unit_size& size = unit;
         const bool turned = rotate == 90 || rotate == 270;
         const double along = turned ? space.fy(box->height) : space.fx(box->width);
         const double across = turned ? space.fx(box->width) : space.fy(box->height);
         dots = int(std::floor(along / size.width));
         double rest_modules = 0; // what the bars' height leaves of the symbol's
         if (info.linear) {
-            rest_modules = size.height - unit.symbol->height;
+            rest_modules = size.height - size.bars;
             bar_modules = dots > 0 ? across / dots - rest_modules : 0;
         } else {
             dots = std::min(dots, int(std::floor(across / size.height)));
@@ -325,16 +329,25 @@ void barcode_element::draw(card_canvas& canvas, const std::string& where) const 
     if (!bars.empty()) {
         canvas.dc.paint(bars, color);
     }
+    // zint's strings at its font size, centred on, starting or ending at their point, laid out
+    // and drawn with the job's fonts.
     for (const zint_vector_string* s = vector.strings; s != nullptr; s = s->next) {
-        const std::string text(reinterpret_cast<const char*>(s->text));
-        gdi::font_spec font;
-        font.points = s->fsize * points_per_inch / space.dpi_y;
-        const gdi::text_extent extent = gdi::measure_text(text, font, LONG(space.dpi_y));
-        // zint places a string by its baseline and its centre, start or end.
-        const double start = s->halign == 1   ? s->x
-                             : s->halign == 2 ? s->x - extent.width
-                                              : s->x - extent.width / 2.0;
-        canvas.dc.text_out(edge(start, left), edge(s->y, top), text, font, color);
+        text_setting setting;
+        setting.font.points = s->fsize * points_per_inch / space.dpi_y;
+        const text_block block =
+            lay_out_text(canvas.dc, canvas.fonts, reinterpret_cast<const char*>(s->text), setting);
+        for (const text_line& line : block.lines) {
+            const double start = s->halign == 1   ? s->x
+                                 : s->halign == 2 ? s->x - line.width
+                                                  : s->x - line.width / 2.0;
+            const LONG x = edge(start, left);
+            const LONG y = edge(s->y, top);
+            draw_text_line(canvas.dc, line, block.faces, color, [&](std::size_t i) {
+                const placed_glyph* glyph = i < line.glyphs.size() ? &line.glyphs[i] : nullptr;
+                return POINTL{x + round_dots(glyph ? glyph->along : line.width),
+                              y + round_dots(glyph ? glyph->down : 0)};
+            });
+        }
     }
 }
 

@@ -48,6 +48,14 @@ struct barcode_element {
     int rotate = 0;                   // 0, 90, 180 or 270 degrees clockwise
     rgb color = make_rgb(0, 0, 0);
     std::optional<rgb> background; // fills the symbol's whole area, quiet zones included
+
+    // The symbol at a dot a module, upright, as reading encoded it to check the data: its
+    // width and height, and the height of its bars (a box sizes the symbol by these).
+    struct unit_size {
+        double width = 0;
+        double height = 0;
+        double bars = 0;
+    } unit;
 };
 
 } // namespace kt739::tools

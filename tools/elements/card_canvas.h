@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gdi/device_context.h"
+#include "images/dithered_cache.h"
 #include "images/image_source.h"
 #include "layout/layout_box.h"
 #include "text/text_fonts.h"
@@ -41,8 +42,8 @@ struct card_space {
 // not installed, with the face drawn instead.
 using warning_sink = std::function<void(const std::string&)>;
 
-// Passes a warning on the first time its subject comes up, so that a hundred texts in a
-// missing font say so once.
+// Passes a warning on the first time its subject comes up. A print job keeps one for all its
+// cards, so that a hundred texts in a missing font, or a thousand cards of a merge, say so once.
 class warnings_once {
   public:
     explicit warnings_once(warning_sink sink) : sink_(std::move(sink)) {}
@@ -59,7 +60,8 @@ struct card_canvas {
     card_space space;
     image_source& images;
     warnings_once& warnings;
-    text_fonts& fonts; // the job's
+    text_fonts& fonts;        // the job's
+    dithered_cache& dithered; // the job's
 };
 
 } // namespace kt739::tools

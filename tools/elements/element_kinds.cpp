@@ -61,11 +61,12 @@ void draw_element(const element_kind& kind, card_canvas& canvas, const std::stri
 }
 
 std::unique_ptr<prepared_element> prepare_element(const element_kind& kind, const card_space& space,
-                                                  image_source& images, const std::string& where) {
+                                                  image_source& images, dithered_cache& dithered,
+                                                  const std::string& where) {
     return std::visit(
         [&](const auto& element) -> std::unique_ptr<prepared_element> {
-            if constexpr (requires { element.prepare(space, images, where); }) {
-                return element.prepare(space, images, where);
+            if constexpr (requires { element.prepare(space, images, dithered, where); }) {
+                return element.prepare(space, images, dithered, where);
             } else {
                 return nullptr;
             }

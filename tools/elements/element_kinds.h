@@ -51,9 +51,10 @@ std::optional<element_kind> read_element_kind(std::string_view type, const nlohm
 void draw_element(const element_kind& kind, card_canvas& canvas, const std::string& where);
 
 // The element's drawing worked out for a card of that space on any thread, for the kinds that
-// have work to do before their calls (images); nothing for the others, which are drawn as
-// they are. input_error as drawing would give it.
+// have work to do before their calls (images, dithered through the job's cache); nothing for
+// the others, which are drawn as they are. input_error as drawing would give it.
 std::unique_ptr<prepared_element> prepare_element(const element_kind& kind, const card_space& space,
-                                                  image_source& images, const std::string& where);
+                                                  image_source& images, dithered_cache& dithered,
+                                                  const std::string& where);
 
 } // namespace kt739::tools

@@ -7,7 +7,7 @@
 
 #include "base/command_error.h"
 #include "elements/card_canvas.h"
-#include "images/dithered_image.h"
+#include "images/dithered_cache.h"
 #include "images/image_blit.h"
 #include "layout/properties.h"
 
@@ -87,11 +87,13 @@ class driver_image_drawing final : public prepared_element {
 // The dots the program dithered.
 class dithered_image_drawing final : public prepared_element {
   public:
-    explicit dithered_image_drawing(dithered_drawing drawing) : drawing_(std::move(drawing)) {}
-    void draw(gdi::device_context& dc) const override { drawing_.draw(dc); }
+    // The drawing may be shared with other cards of the job.
+    explicit dithered_image_drawing(dithered_cache::drawing drawing)
+        : drawing_(std::move(drawing)) {}
+    void draw(gdi::device_context& dc) const override { drawing_->draw(dc); }
 
   private:
-    dithered_drawing drawing_;
+    dithered_cache::drawing drawing_;
 };
 
 } // namespace
@@ -184,11 +186,12 @@ std::array<gdi::page_point, 3> rotated_corners(const RECTL& target, double degre
 }
 
 void image_element::draw(card_canvas& canvas, const std::string& where) const {
-    prepare(canvas.space, canvas.images, where)->draw(canvas.dc);
+    prepare(canvas.space, canvas.images, canvas.dithered, where)->draw(canvas.dc);
 }
 
 std::unique_ptr<prepared_element> image_element::prepare(const card_space& space,
                                                          image_source& images,
+                                                         dithered_cache& dithered,
                                                          const std::string& where) const {
     std::shared_ptr<const decoded_image> decoded = [&] {
         try {
@@ -218,7 +221,7 @@ std::unique_ptr<prepared_element> image_element::prepare(const card_space& space
     }
     const image_placement placement = place_image(pixels.size(), box, fit);
     if (is_empty(placement.target)) {
-        return std::make_unique<dithered_image_drawing>(dithered_drawing());
+        return std::make_unique<dithered_image_drawing>(std::make_shared<const dithered_drawing>());
     }
     const dither_method method = dither.value_or(default_dither);
     if (method == dither_method::printer) {
@@ -230,12 +233,12 @@ std::unique_ptr<prepared_element> image_element::prepare(const card_space& space
     }
     const dithering how{method, tone, BYTE(std::lround(opacity * 255)), transparent};
     if (!quarters) {
-        return std::make_unique<dithered_image_drawing>(dithered_drawing::turned(
-            page, pixels, placement.source, placement.target, rotate, how));
+        return std::make_unique<dithered_image_drawing>(
+            dithered.turned(page, decoded, placement.source, placement.target, rotate, how));
     }
     const RECTL target = *quarters % 2 == 1 ? turned_box(placement.target) : placement.target;
     return std::make_unique<dithered_image_drawing>(
-        dithered_drawing::upright(page, pixels, {placement.source, *quarters, target}, how));
+        dithered.upright(page, decoded, {placement.source, *quarters, target}, how));
 }
 
 } // namespace kt739::tools

@@ -28,9 +28,10 @@ struct image_element {
         "rotate", "opacity", "transparent", "dither", "brightness", "contrast", "gamma"};
     static image_element read(const json_object& object, const element_reading& reading);
     void draw(card_canvas& canvas, const std::string& where) const;
-    // The drawing worked out for a card of that space, the image taken from `images`, on any
-    // thread; input_error as draw gives it.
+    // The drawing worked out for a card of that space, the image taken from `images` and its
+    // dots from the job's `dithered`, on any thread; input_error as draw gives it.
     std::unique_ptr<prepared_element> prepare(const card_space& space, image_source& images,
+                                              dithered_cache& dithered,
                                               const std::string& where) const;
 
     std::filesystem::path source;   // as resolved against the layout's folder

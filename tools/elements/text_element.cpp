@@ -12,6 +12,7 @@
 #include "elements/text_fit.h"
 #include "gdi/path.h"
 #include "layout/properties.h"
+#include "text/text_drawing.h"
 
 namespace kt739::tools {
 namespace {
@@ -257,35 +258,17 @@ void text_element::draw(card_canvas& canvas, const std::string& where) const {
     for (gdi::font_spec& face : faces) {
         face.escapement = escapement;
     }
-    std::vector<engine::glyph_step> steps;
     for (std::size_t k = 0; k < block.lines.size(); ++k) {
         const text_line& line = block.lines[k];
         const double start = line_start(line);
         const double baseline = double(block.font.ascent) + double(k) * block.line_advance;
-        const auto origin = [&](std::size_t i) {
+        draw_text_line(canvas.dc, line, faces, color, [&](std::size_t i) {
             const gdi::page_point p =
                 i < line.glyphs.size()
                     ? frame.at(start + line.glyphs[i].along, baseline + line.glyphs[i].down)
                     : frame.at(start + line.width, baseline);
             return POINTL{round_dots(p.x), round_dots(p.y)};
-        };
-        // One call a run of glyphs of one face.
-        for (std::size_t first = 0; first < line.glyphs.size();) {
-            std::size_t end = first + 1;
-            while (end < line.glyphs.size() && line.glyphs[end].face == line.glyphs[first].face) {
-                ++end;
-            }
-            steps.clear();
-            POINTL here = origin(first);
-            const POINTL from = here;
-            for (std::size_t i = first; i < end; ++i) {
-                const POINTL next = origin(i + 1);
-                steps.push_back({line.glyphs[i].glyph, next.x - here.x, next.y - here.y});
-                here = next;
-            }
-            canvas.dc.glyph_out(from.x, from.y, steps, faces[line.glyphs[first].face], color);
-            first = end;
-        }
+        });
     }
 }
 

@@ -15,8 +15,8 @@ bool same_space(const card_space& a, const card_space& b) {
 } // namespace
 
 card_renderer::card_renderer(gdi::device_context& dc, image_source& images, text_fonts& fonts,
-                             warning_sink warn)
-    : dc_(dc), images_(images), fonts_(fonts), warnings_(std::move(warn)),
+                             dithered_cache& dithered, warnings_once& warnings)
+    : dc_(dc), images_(images), fonts_(fonts), dithered_(dithered), warnings_(warnings),
       space_(card_space::of(dc)) {}
 
 void card_renderer::draw(const card& card) {
@@ -46,7 +46,7 @@ void card_renderer::draw(const card& card, const prepared_card& prepared) {
 
 void card_renderer::draw(const element& element) {
     guarded(element, [&] {
-        card_canvas canvas{dc_, space_, images_, warnings_, fonts_};
+        card_canvas canvas{dc_, space_, images_, warnings_, fonts_, dithered_};
         draw_element(element.kind, canvas, element.where);
     });
 }

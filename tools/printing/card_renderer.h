@@ -12,8 +12,10 @@ namespace kt739::tools {
 
 class card_renderer {
   public:
+    // The fonts, the dithered images and the warnings said are the job's, kept across its
+    // cards.
     card_renderer(gdi::device_context& dc, image_source& images, text_fonts& fonts,
-                  warning_sink warn = {});
+                  dithered_cache& dithered, warnings_once& warnings);
 
     // Draws every element of the card in order into the open page. input_error naming the
     // element for an image that cannot be read, output_error when the front refuses a call.
@@ -30,7 +32,8 @@ class card_renderer {
     gdi::device_context& dc_;
     image_source& images_;
     text_fonts& fonts_;
-    warnings_once warnings_;
+    dithered_cache& dithered_;
+    warnings_once& warnings_;
     card_space space_;
 };
 

@@ -8,14 +8,16 @@
 
 namespace kt739::tools {
 
-prepared_card prepared_card::of(const card& card, const card_space& space, image_source& images) {
+prepared_card prepared_card::of(const card& card, const card_space& space, image_source& images,
+                                dithered_cache& dithered) {
     prepared_card prepared{space, {}, {}};
     prepared.elements.resize(card.elements.size());
     prepared.errors.resize(card.elements.size());
     for (std::size_t i = 0; i < card.elements.size(); ++i) {
         const element& element = card.elements[i];
         try {
-            prepared.elements[i] = prepare_element(element.kind, space, images, element.where);
+            prepared.elements[i] =
+                prepare_element(element.kind, space, images, dithered, element.where);
         } catch (...) {
             prepared.errors[i] = std::current_exception();
             break;
@@ -25,9 +27,9 @@ prepared_card prepared_card::of(const card& card, const card_space& space, image
 }
 
 cards_ahead::cards_ahead(std::span<const card> cards, card_orientation default_orientation,
-                         const image_loader& images, std::size_t workers)
+                         const image_loader& images, dithered_cache& dithered, std::size_t workers)
     : cards_(cards), default_orientation_(default_orientation), images_(images),
-      window_(2 * workers), done_(cards.size()) {
+      dithered_(dithered), window_(2 * workers), done_(cards.size()) {
     threads_.reserve(workers);
     for (std::size_t i = 0; i < workers; ++i) {
         threads_.emplace_back([this] { work(); });
@@ -39,7 +41,8 @@ cards_ahead::~cards_ahead() {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    room_.notify_all();
+    space_.notify_all();
     for (std::thread& thread : threads_) {
         thread.join();
     }
@@ -54,14 +57,14 @@ void cards_ahead::set_space(card_orientation orientation, const card_space& spac
         const std::lock_guard lock(mutex_);
         spaces_[int(orientation)] = space;
     }
-    changed_.notify_all();
+    space_.notify_all();
 }
 
 void cards_ahead::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(
-            lock, [&] { return stopping_ || next_ >= cards_.size() || next_ < taken_ + window_; });
+        room_.wait(lock,
+                   [&] { return stopping_ || next_ >= cards_.size() || next_ < taken_ + window_; });
         if (stopping_ || next_ >= cards_.size()) {
             return;
         }
@@ -73,7 +76,7 @@ void cards_ahead::work() {
         } catch (const std::bad_alloc&) {
         }
         std::optional<card_space>& space = spaces_[int(orientation_of(index))];
-        changed_.wait(lock, [&] { return stopping_ || space.has_value(); });
+        space_.wait(lock, [&] { return stopping_ || space.has_value(); });
         if (stopping_) {
             return;
         }
@@ -81,13 +84,13 @@ void cards_ahead::work() {
         lock.unlock();
         prepared_card prepared{for_space, {}, {}};
         try {
-            prepared = prepared_card::of(cards_[index], for_space, images_);
+            prepared = prepared_card::of(cards_[index], for_space, images_, dithered_);
         } catch (...) {
             // Out of memory for the card's lists: left with none, the card is drawn as it is.
         }
         lock.lock();
         done_[index] = std::move(prepared);
-        changed_.notify_all();
+        ready_.notify_one();
     }
 }
 
@@ -101,14 +104,14 @@ prepared_card cards_ahead::take(std::size_t index) {
             images_.expect(cards_[told_]);
         }
         lock.unlock();
-        return prepared_card::of(cards_[index], space, images_);
+        return prepared_card::of(cards_[index], space, images_, dithered_);
     }
-    changed_.wait(lock, [&] { return done_[index].has_value(); });
+    ready_.wait(lock, [&] { return done_[index].has_value(); });
     prepared_card prepared = std::move(*done_[index]);
     done_[index].reset();
     taken_ = index + 1;
     lock.unlock();
-    changed_.notify_all();
+    room_.notify_one();
     return prepared;
 }
 

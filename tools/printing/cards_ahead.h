@@ -18,6 +18,7 @@
 
 #include "elements/card_canvas.h"
 #include "elements/prepared_element.h"
+#include "images/dithered_cache.h"
 #include "images/image_source.h"
 #include "images/loaded_images.h"
 #include "layout/layout.h"
@@ -33,14 +34,16 @@ struct prepared_card {
     std::vector<std::unique_ptr<prepared_element>> elements;
     std::vector<std::exception_ptr> errors;
 
-    static prepared_card of(const card& card, const card_space& space, image_source& images);
+    static prepared_card of(const card& card, const card_space& space, image_source& images,
+                            dithered_cache& dithered);
 };
 
 class cards_ahead {
   public:
-    // With no workers each card is worked out when it is taken, on the taking thread.
+    // With no workers each card is worked out when it is taken, on the taking thread. The
+    // images are dithered through the job's `dithered`, which outlives this.
     cards_ahead(std::span<const card> cards, card_orientation default_orientation,
-                const image_loader& images, std::size_t workers);
+                const image_loader& images, dithered_cache& dithered, std::size_t workers);
     // Stops the workers; what they worked out and nobody took is dropped.
     ~cards_ahead();
     cards_ahead(const cards_ahead&) = delete;
@@ -63,10 +66,14 @@ class cards_ahead {
     std::span<const card> cards_;
     card_orientation default_orientation_;
     loaded_images images_;
+    dithered_cache& dithered_;
     std::size_t window_;
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Apart, so that a card taken wakes one worker and a card done the device alone.
+    std::condition_variable room_;        // a card taken, making room for the next to start
+    std::condition_variable space_;       // a space set
+    std::condition_variable ready_;       // a card worked out
     std::optional<card_space> spaces_[2]; // by orientation
     std::vector<std::optional<prepared_card>> done_;
     std::size_t next_ = 0;  // the next card a worker starts

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <set>
 
 #include "base/command_error.h"
 #include "files/usable_cores.h"
@@ -34,15 +33,17 @@ class job {
         : driver_(driver), printer_(printer), images_(images), warn_(warn),
           default_orientation_(printer.resolved().Private.Orientation == DMORIENT_LANDSCAPE
                                    ? card_orientation::landscape
-                                   : card_orientation::portrait) {}
+                                   : card_orientation::portrait),
+          warnings_(warn) {}
 
     // Each card's images are decoded and dithered on worker threads, a few cards ahead of the
-    // one the device draws; the first device of each orientation gives its cards' space.
+    // one the device draws, each image and its dots once for the cards that show it alike; the
+    // first device of each orientation gives its cards' space.
     void run(std::span<const card> cards, const std::u16string& document,
              const card_progress& progress, std::size_t workers) {
         copies_from_settings_ =
             std::any_of(cards.begin(), cards.end(), [](const card& c) { return !c.copies; });
-        cards_ahead ahead(cards, default_orientation_, images_, workers);
+        cards_ahead ahead(cards, default_orientation_, images_, dithered_, workers);
         for (std::size_t i = 0; i < cards.size(); ++i) {
             if (progress) {
                 progress(i + 1, cards.size());
@@ -55,7 +56,8 @@ class job {
                 dc_->start_doc(document);
             }
             dc_->start_page();
-            card_renderer(*dc_, ahead.images(), fonts_, warn_).draw(cards[i], prepared);
+            card_renderer(*dc_, ahead.images(), fonts_, dithered_, warnings_)
+                .draw(cards[i], prepared);
             dc_->end_page();
         }
         dc_->end_doc();
@@ -76,8 +78,8 @@ class job {
         }
         if (const auto cut = cut_card_warning(wanted, card_space::of(*dc_).page,
                                               double(dc_->gdiinfo().ulLogPixelsX));
-            cut && warn_ && warned_.insert(*cut).second) {
-            warn_(*cut);
+            cut) {
+            warnings_.warn(*cut, *cut);
         }
         const DWORD copies = card.copies ? DWORD(*card.copies) : default_copies_;
         if (copies != copies_) {
@@ -92,9 +94,7 @@ class job {
             return;
         }
         for (const std::string& message : printer_.warnings(orientation, copies_from_settings_)) {
-            if (warned_.insert(message).second) {
-                warn_(message);
-            }
+            warnings_.warn(message, message);
         }
     }
 
@@ -112,8 +112,12 @@ class job {
     DWORD copies_ = 0;                  // the count the device instance sends now
     DWORD default_copies_ = 0;          // the count of the settings, for cards that ask for none
     bool copies_from_settings_ = false; // some card asks for no count of its own
-    std::set<std::string> warned_;
-    text_fonts fonts_; // kept for the whole job, across cards and devices
+    // Kept for the whole job, across cards and devices: a warning whose subject names no card
+    // (a missing font family, the settings) is said once a job, one naming its card's element
+    // (off the card, overflowing) once for each card it concerns.
+    warnings_once warnings_;
+    text_fonts fonts_;
+    dithered_cache dithered_;
 };
 
 } // namespace
