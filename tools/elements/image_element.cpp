@@ -204,9 +204,8 @@ std::unique_ptr<prepared_element> image_element::prepare(const card_space& space
             throw command_error(error.status(), where + ": " + error.what());
         }
     }();
-    const decoded_image& pixels = *decoded;
     const bool rotated = std::fmod(rotate, 360.0) != 0;
-    if (pixels.has_alpha && (rotated || transparent)) {
+    if (decoded->has_alpha && (rotated || transparent)) {
         throw input_error(where + ": " + source.string() +
                           " has transparent pixels, which are blended and cannot also be " +
                           (rotated ? "rotated" : "keyed by a transparent colour"));
@@ -219,7 +218,7 @@ std::unique_ptr<prepared_element> image_element::prepare(const card_space& space
     if (!area && quarters && *quarters % 2 == 1) {
         box = turned_box(box);
     }
-    const image_placement placement = place_image(pixels.size(), box, fit);
+    const image_placement placement = place_image(decoded->size(), box, fit);
     if (is_empty(placement.target)) {
         return std::make_unique<dithered_image_drawing>(std::make_shared<const dithered_drawing>());
     }
@@ -227,7 +226,7 @@ std::unique_ptr<prepared_element> image_element::prepare(const card_space& space
     if (method == dither_method::printer) {
         if (!tone.neutral()) {
             decoded = std::make_shared<const decoded_image>(
-                toned_copy(pixels, adjustment_table(tone), where + ": " + source.string()));
+                toned_copy(*decoded, adjustment_table(tone), where + ": " + source.string()));
         }
         return std::make_unique<driver_image_drawing>(*this, std::move(decoded), placement);
     }

@@ -15,11 +15,12 @@
 namespace kt739::tools {
 namespace {
 
-// A worker for each processor the program may use, the device's thread waiting on them; none
-// on one processor or for one card, which are worked out on the device's thread.
+// A worker for each processor the program may use, the device's thread waiting on them, but
+// no more than there are cards; none on one processor or for one card, which are worked out
+// on the device's thread.
 std::size_t workers_for(std::size_t cards) {
     const std::size_t cores = system::usable_cores();
-    return cores > 1 && cards > 1 ? cores : 0;
+    return cores > 1 && cards > 1 ? std::min(cores, cards) : 0;
 }
 
 bool is_landscape(const gdi::device_context& dc) {
