@@ -72,7 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
         reading_case{"QrVersion5", "qr", "KT739", ", \"version\": 5", 2, "QR-Code:KT739"},
         reading_case{"Code128Turned", "code128", "KT739", ", \"rotate\": 90, \"text\": false", 1,
                      "CODE-128:KT739"},
-        reading_case{"QrTurned", "qr", "KT739", ", \"rotate\": 270", 1, "QR-Code:KT739"}),
+        reading_case{"QrTurned", "qr", "KT739", ", \"rotate\": 270", 1, "QR-Code:KT739"},
+        reading_case{"Code128TurnedWithText", "code128", "KT739", ", \"rotate\": 270", 1,
+                     "CODE-128:KT739"},
+        reading_case{"Ean13UpsideDownWithText", "ean13", "590123412345", ", \"rotate\": 180", 1,
+                     "EAN-13:5901234123457"}),
     [](const testing::TestParamInfo<reading_case>& info) { return std::string(info.param.name); });
 
 using symbol_ptr = std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)>;
@@ -205,6 +209,73 @@ TEST(BarcodeText, HumanReadableTextLiesUnderTheBarsUnlessTurnedOff) {
     EXPECT_EQ(dots_in(without, 0, 20 + 60 + 10, 648, 200), 0u);
 }
 
+// The printed dots turned back by the symbol's quarter turns, moved so that their top-left
+// corner is at (left, top).
+std::vector<std::pair<long, long>> turned_back(const printer::dot_image& page, int quarters,
+                                               long left, long top) {
+    std::vector<std::pair<long, long>> dots;
+    for (std::size_t y = 0; y < page.height; ++y) {
+        for (std::size_t x = 0; x < page.width; ++x) {
+            if (page.at(x, y)) {
+                const long X = long(x);
+                const long Y = long(y);
+                // Undoing a clockwise quarter turn is (X, Y) -> (Y, -X).
+                dots.push_back(quarters == 1   ? std::pair{Y, -X}
+                               : quarters == 2 ? std::pair{-X, -Y}
+                                               : std::pair{-Y, X});
+            }
+        }
+    }
+    long min_x = dots.empty() ? 0 : dots.front().first;
+    long min_y = dots.empty() ? 0 : dots.front().second;
+    for (const auto& [x, y] : dots) {
+        min_x = std::min(min_x, x);
+        min_y = std::min(min_y, y);
+    }
+    for (auto& [x, y] : dots) {
+        x += left - min_x;
+        y += top - min_y;
+    }
+    return dots;
+}
+
+TEST(BarcodeText, HumanReadableTextTurnsWithTheBars) {
+    // Code 128's text is centred under its bars, so the bars alone make the symbol's left and
+    // top edges, upright and turned back alike.
+    const std::string bars = ", \"module\": \"2dot\", \"bar_height\": \"60dot\"";
+    const auto upright = print_barcode(barcode("code128", "KT739-0042", bars));
+    const auto bounds = dot_bounds(upright);
+    const long bars_bottom = 20 + 60;
+    const std::size_t text_dots = dots_in(upright, 0, bars_bottom, 648, 1027);
+    ASSERT_GT(text_dots, 100u);
+    for (const int quarters : {1, 2, 3}) {
+        SCOPED_TRACE(std::to_string(90 * quarters) + " degrees");
+        const auto turned = print_barcode(barcode(
+            "code128", "KT739-0042", bars + ", \"rotate\": " + std::to_string(90 * quarters)));
+        std::size_t bar_mismatches = 0;
+        std::size_t text_matches = 0;
+        std::size_t turned_text_dots = 0;
+        for (const auto& [x, y] : turned_back(turned, quarters, bounds[0], bounds[1])) {
+            const bool in_upright = x >= 0 && y >= 0 && x < long(upright.width) &&
+                                    y < long(upright.height) && upright.at(x, y);
+            if (y < bars_bottom) {
+                bar_mismatches += in_upright ? 0 : 1;
+            } else {
+                ++turned_text_dots;
+                text_matches += in_upright ? 1 : 0;
+            }
+        }
+        // The bars are exact; the turned glyphs are drawn unhinted, a little heavier than the
+        // upright hinted ones, and most of their dots agree.
+        EXPECT_EQ(bar_mismatches, 0u);
+        EXPECT_EQ(dots_in(turned, 0, 0, 648, 1027) - turned_text_dots,
+                  dots_in(upright, 0, 0, 648, bars_bottom));
+        EXPECT_GT(turned_text_dots, text_dots * 8 / 10);
+        EXPECT_LT(turned_text_dots, text_dots * 15 / 10);
+        EXPECT_GT(text_matches, turned_text_dots * 7 / 10);
+    }
+}
+
 TEST(BarcodeColour, BackgroundFillsTheQuietZones) {
     const auto page = print_barcode(barcode(
         "qr", "KT739", module(2) + ", \"color\": \"#ffffff\", \"background\": \"#000000\""));
@@ -264,10 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
         bad_barcode{"AztecCorrection",
                     barcode("aztec", "x", module(2) + ", \"error_correction\": 20"),
                     "\"error_correction\" must be 10, 23, 36 or 50 (per cent) for Aztec Code, "
-                    "not 20"},
-        bad_barcode{"QuarterTurnOfText", barcode("code128", "x", module(2) + ", \"rotate\": 90"),
-                    "\"rotate\" would turn the human-readable text, which is drawn upright; set "
-                    "\"text\": false to turn the bars alone"}),
+                    "not 20"}),
     [](const testing::TestParamInfo<bad_barcode>& info) { return std::string(info.param.name); });
 
 TEST(BarcodeSize, ABoxTooSmallIsRefusedNamingTheElement) {

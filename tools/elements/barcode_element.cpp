@@ -246,10 +246,6 @@ barcode_element barcode_element::read(const json_object& object, const element_r
     if (barcode.rotate % 90 != 0) {
         object.fail("rotate", "must be 0, 90, 180 or 270, not " + std::to_string(barcode.rotate));
     }
-    if (barcode.rotate != 0 && barcode.text) {
-        object.fail("rotate", "would turn the human-readable text, which is drawn upright; "
-                              "set \"text\": false to turn the bars alone");
-    }
     barcode.color = read_colour(object, "color").value_or(barcode.color);
     barcode.background = read_colour(object, "background");
 
@@ -329,23 +325,35 @@ void barcode_element::draw(card_canvas& canvas, const std::string& where) const 
     if (!bars.empty()) {
         canvas.dc.paint(bars, color);
     }
-    // zint's strings at its font size, centred on, starting or ending at their point, laid out
-    // and drawn with the job's fonts.
+    // zint's strings at its font size, centred on, starting or ending at their point along
+    // their own direction (turned with the symbol), laid out and drawn with the job's fonts.
+    constexpr double directions[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}}; // clockwise turns
     for (const zint_vector_string* s = vector.strings; s != nullptr; s = s->next) {
+        const int turn = ((s->rotation / 90) % 4 + 4) % 4;
+        const double ux = directions[turn][0];
+        const double uy = directions[turn][1];
         text_setting setting;
         setting.font.points = s->fsize * points_per_inch / space.dpi_y;
         const text_block block =
             lay_out_text(canvas.dc, canvas.fonts, reinterpret_cast<const char*>(s->text), setting);
+        std::vector<gdi::font_spec> faces = block.faces;
+        for (gdi::font_spec& face : faces) {
+            face.escapement = LONG(-900 * turn);
+        }
         for (const text_line& line : block.lines) {
-            const double start = s->halign == 1   ? s->x
-                                 : s->halign == 2 ? s->x - line.width
-                                                  : s->x - line.width / 2.0;
-            const LONG x = edge(start, left);
-            const LONG y = edge(s->y, top);
-            draw_text_line(canvas.dc, line, block.faces, color, [&](std::size_t i) {
-                const placed_glyph* glyph = i < line.glyphs.size() ? &line.glyphs[i] : nullptr;
-                return POINTL{x + round_dots(glyph ? glyph->along : line.width),
-                              y + round_dots(glyph ? glyph->down : 0)};
+            const double start = s->halign == 1   ? 0
+                                 : s->halign == 2 ? -line.width
+                                                  : -line.width / 2.0;
+            // Where a point `along` the string's baseline and `down` across it lands: the
+            // line's start on a whole dot, each glyph a whole number of dots from it.
+            const POINTL origin{edge(s->x + start * ux, left), edge(s->y + start * uy, top)};
+            const auto at = [&](double along, double down) {
+                return POINTL{origin.x + round_dots(along * ux - down * uy),
+                              origin.y + round_dots(along * uy + down * ux)};
+            };
+            draw_text_line(canvas.dc, line, faces, color, [&](std::size_t i) {
+                return i < line.glyphs.size() ? at(line.glyphs[i].along, line.glyphs[i].down)
+                                              : at(line.width, 0);
             });
         }
     }
