@@ -1,6 +1,11 @@
 // The system: loopback listeners unless told otherwise, the state folder, the driver.
 #include "app_system.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +16,10 @@
 #include "app_context.h"
 #include "card_driver.h"
 #include "web_page.h"
+
+// PAPPL's name for its server's domain socket, which the sub-commands look for.
+extern "C" char* _papplMainloopGetServerPath(const char* base_name, uid_t uid, char* buffer,
+                                             size_t size);
 
 namespace kt739::app {
 namespace {
@@ -72,9 +81,10 @@ server_options server_options_from(int num_options, cups_option_t* options) {
     const char* folder = option("spool-directory", num_options, options);
     server.state_folder =
         folder != nullptr ? std::filesystem::path(folder) : default_state_folder();
-    if (const char* log = option("log-file", num_options, options)) {
-        server.log_file = log;
-    }
+    const char* log = option("log-file", num_options, options);
+    server.log_file = log != nullptr && *log != '\0'
+                          ? std::string(log)
+                          : (server.state_folder / (std::string(app_name) + ".log")).string();
     if (const char* level = option("log-level", num_options, options)) {
         server.log_level = log_level_named(level);
     }
@@ -103,8 +113,7 @@ pappl_system_t* system_callback(int num_options, cups_option_t* options, void* d
         (server.loopback_only ? PAPPL_SOPTIONS_NO_TLS : PAPPL_SOPTIONS_NONE);
     pappl_system_t* system =
         papplSystemCreate(soptions, app_name, server.port, "_print,_universal",
-                          (server.state_folder / "spool").c_str(),
-                          server.log_file.empty() ? nullptr : server.log_file.c_str(),
+                          (server.state_folder / "spool").c_str(), server.log_file.c_str(),
                           server.log_level, option("auth-service", num_options, options), false);
     if (system == nullptr) {
         return nullptr;
@@ -141,6 +150,30 @@ pappl_system_t* system_callback(int num_options, cups_option_t* options, void* d
     papplSystemSetMaxImageSize(system, max_image_bytes, max_image_side, max_image_side);
     papplSystemSetSaveCallback(system, save_state, &context.state_file);
     return system;
+}
+
+void remove_server_socket(const std::string& base_name) {
+    char path[1024];
+    _papplMainloopGetServerPath(base_name.c_str(), getuid(), path, sizeof(path));
+    struct stat info {};
+    sockaddr_un address{};
+    if (lstat(path, &info) != 0 || !S_ISSOCK(info.st_mode) ||
+        std::strlen(path) >= sizeof(address.sun_path)) {
+        return;
+    }
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return;
+    }
+    const bool listened =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    const int error = errno;
+    close(fd);
+    if (!listened && error == ECONNREFUSED) {
+        unlink(path);
+    }
 }
 
 } // namespace kt739::app

@@ -25,18 +25,25 @@ struct server_options {
     bool loopback_only = true; // no listen-hostname given
     int port = 0;              // 0: PAPPL picks one
     std::filesystem::path state_folder;
-    std::string log_file; // empty: PAPPL's default
+    std::string log_file; // a file, "-" for the standard error or "syslog"
     pappl_loglevel_t log_level = PAPPL_LOGLEVEL_WARN;
     bool network = true; // false for the private server the sub-commands start
 };
 
 // From server-port, listen-hostname, spool-directory (the state folder), log-file, log-level
 // and private-server; the state folder defaults to $XDG_STATE_HOME/kt739-printer-app, else
-// ~/.local/state/kt739-printer-app. Throws std::invalid_argument naming a bad value.
+// ~/.local/state/kt739-printer-app, and the log to kt739-printer-app.log in the state folder
+// (PAPPL's own default, a new file in $TMPDIR for each process, is left behind by every one).
+// Throws std::invalid_argument naming a bad value.
 server_options server_options_from(int num_options, cups_option_t* options);
 
 // The state file inside the folder.
 std::filesystem::path state_file(const server_options& options);
+
+// Removes the domain socket the server of that base name listened on, once it has stopped:
+// PAPPL closes the socket but leaves its file. A socket another server listens on now (one that
+// started since takes the path over) is left alone.
+void remove_server_socket(const std::string& base_name);
 
 // PAPPL's system callback: the system with the KT739 driver, its listeners and its state
 // loaded and saved on every change. `data` is the app_context; unless it is serving, the

@@ -16,6 +16,11 @@ namespace kt739::app {
 // before anything opens, lists or checks a device.
 void add_device_schemes();
 
+// Why a file: URI cannot be a printer's device, in words for the person adding the printer: it
+// does not parse, or its path (a folder for a file a job, a file to append to or a character
+// device) is not there, is none of these or cannot be written. Nothing when it can take jobs.
+std::optional<std::string> file_uri_problem(const char* uri);
+
 // Readies the device for a new job: PAPPL keeps a socket device open from job to job while jobs
 // wait, so a connection that an earlier job ended or that failed is made again.
 void device_begin_job(pappl_device_t* device);

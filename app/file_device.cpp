@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "device_schemes.h"
 #include "device_state.h"
 
 namespace kt739::app::devices {
@@ -57,6 +59,23 @@ int create_job_file(const std::string& folder, const char* job_name, const std::
     }
     errno = EEXIST;
     return -1;
+}
+
+// Why the path that exists cannot be written, if it cannot.
+std::optional<std::string> unwritable(const std::string& path, const struct stat& info) {
+    const char* kind = S_ISDIR(info.st_mode)   ? "folder"
+                       : S_ISCHR(info.st_mode) ? "device"
+                       : S_ISREG(info.st_mode) ? "file"
+                                               : nullptr;
+    if (kind == nullptr) {
+        return path + " is not a folder, file or device";
+    }
+    // A folder's files are made in it, which takes searching it too.
+    if (access(path.c_str(), S_ISDIR(info.st_mode) ? W_OK | X_OK : W_OK) != 0) {
+        return std::string("the ") + kind + " " + path +
+               " cannot be written: " + std::strerror(errno);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -115,3 +134,33 @@ ssize_t write_file(pappl_device_t* device, const void* bytes, std::size_t count)
 }
 
 } // namespace kt739::app::devices
+
+namespace kt739::app {
+
+std::optional<std::string> file_uri_problem(const char* uri) {
+    devices::uri_parts parts;
+    if (!devices::split_uri(uri, parts)) {
+        return std::string("the device URI ") + uri + " does not parse";
+    }
+    const std::string& path = parts.resource;
+    if (!path.starts_with('/')) {
+        return std::string("the device URI ") + uri + " names no absolute path";
+    }
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) {
+        return devices::unwritable(path, info);
+    }
+    if (errno != ENOENT && errno != ENOTDIR) {
+        return "cannot reach " + path + ": " + std::strerror(errno);
+    }
+    const std::string parent = path.substr(0, std::max<std::size_t>(path.rfind('/'), 1));
+    if (stat(parent.c_str(), &info) != 0) {
+        return "neither " + path + " nor its folder " + parent + " exists";
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return parent + " is not a folder, so there is no " + path;
+    }
+    return path + " does not exist: make the folder (or the file) first";
+}
+
+} // namespace kt739::app

@@ -6,12 +6,19 @@
 // every value it has just refused. A document the card printer cannot print is taken with
 // successful-ok and aborted later. It types a JPEG by its first bytes only when an application
 // segment (JFIF, Exif) comes first, so one that starts with its tables is not typed at all.
+// Its vendor job attributes it takes with any value, which the driver then clamps without a word.
 // These stand in front of the library's entry points, in the program only.
 #include <dlfcn.h>
 #include <pappl/pappl.h>
 
 #include <cstring>
+#include <optional>
 #include <string_view>
+
+#include "vendor_attributes.h"
+
+// PAPPL's answer that a job attribute's value was not taken and the job goes on without it.
+extern "C" void _papplClientRespondIPPIgnored(pappl_client_t* client, ipp_attribute_t* attr);
 
 namespace {
 
@@ -76,6 +83,48 @@ void type_jpeg(pappl_client_t* client, ipp_t* request) {
     }
 }
 
+// The vendor job attributes checked as PAPPL checks its own: one that is not one value of its
+// syntax refuses the job; one outside what the printer supports refuses it too under
+// ipp-attribute-fidelity or in Validate-Job (which PAPPL answers as strictly for its own), and
+// otherwise goes back among the unsupported attributes while the printer's default takes its
+// place. Each answer says what is supported. False when the job is refused.
+bool answer_vendor_attributes(pappl_client_t* client, ipp_t* request, bool fidelity) {
+    pappl_printer_t* printer = papplClientGetPrinter(client);
+    if (printer == nullptr) {
+        return true;
+    }
+    pappl_pr_driver_data_t driver;
+    papplPrinterGetDriverData(printer, &driver);
+    ipp_t* driver_attrs = papplPrinterGetDriverAttributes(printer);
+    const bool strict = fidelity || ippGetOperation(request) == IPP_OP_VALIDATE_JOB;
+    bool valid = true;
+    for (int i = 0; i < driver.num_vendor; ++i) {
+        ipp_attribute_t* attr = ippFindAttribute(request, driver.vendor[i], IPP_TAG_ZERO);
+        if (attr == nullptr || ippGetGroupTag(attr) != IPP_TAG_JOB) {
+            continue;
+        }
+        const std::optional<kt739::app::vendor_problem> problem =
+            kt739::app::check_vendor_attribute(attr, driver_attrs);
+        if (!problem) {
+            continue;
+        }
+        if (problem->fault == kt739::app::vendor_fault::malformed || strict) {
+            papplClientRespondIPPUnsupported(client, attr);
+            papplClientRespondIPP(client, IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES, "%s.",
+                                  problem->why.c_str());
+            valid = false;
+        } else {
+            _papplClientRespondIPPIgnored(client, attr);
+            papplClientRespondIPP(client, IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED,
+                                  "%s: the printer's default is used instead.",
+                                  problem->why.c_str());
+            ippDeleteAttribute(request, attr);
+        }
+    }
+    ippDelete(driver_attrs);
+    return valid;
+}
+
 } // namespace
 
 extern "C" {
@@ -100,20 +149,25 @@ void _papplJobCopyStateNoLock(pappl_job_t* job, ipp_tag_t group, ipp_t* ipp,
     }
 }
 
-// The document attributes of Print-Job, Validate-Job, Create-Job and Send-Document.
+// The document attributes of Print-Job, Validate-Job, Create-Job and Send-Document, and the
+// vendor job attributes of the first three.
 bool _papplJobValidateDocumentAttributes(pappl_client_t* client) {
     static auto* next = library_function<decltype(_papplJobValidateDocumentAttributes)>(__func__);
     ipp_t* request = papplClientGetRequest(client);
     const bool valid = next(client);
-    if (ipp_attribute_t* fidelity =
+    bool fidelity = false;
+    if (ipp_attribute_t* attr =
             ippFindAttribute(request, "ipp-attribute-fidelity", IPP_TAG_BOOLEAN);
-        fidelity != nullptr && ippGetBoolean(fidelity, 0)) {
-        ippDeleteAttribute(request, fidelity);
+        attr != nullptr && ippGetBoolean(attr, 0)) {
+        fidelity = true;
+        ippDeleteAttribute(request, attr);
     }
+    const ipp_op_t operation = ippGetOperation(request);
+    const bool vendor_valid =
+        operation == IPP_OP_SEND_DOCUMENT || answer_vendor_attributes(client, request, fidelity);
     if (!valid) {
         return false;
     }
-    const ipp_op_t operation = ippGetOperation(request);
     // Without the document its type is not known yet; with it, PAPPL has typed what it could.
     const bool with_document = operation == IPP_OP_PRINT_JOB || operation == IPP_OP_SEND_DOCUMENT;
     if (with_document && std::strcmp(document_format(request), octet_stream) == 0) {
@@ -121,7 +175,7 @@ bool _papplJobValidateDocumentAttributes(pappl_client_t* client) {
     }
     const char* format = document_format(request);
     if (printable(format) || (!with_document && std::strcmp(format, octet_stream) == 0)) {
-        return true;
+        return vendor_valid;
     }
     papplClientRespondIPP(client, IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED,
                           "The card printer cannot print %s documents.", format);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,7 +34,12 @@ int main(int argc, char* argv[]) {
     add_device_schemes();
     // PAPPL's printer pages read the footer without checking for none.
     const char* footer = "KT739 card printer application " KT739_VERSION;
-    return papplMainloop(int(words.size()), arguments.data(), KT739_VERSION, footer, 1, drivers,
-                         nullptr, driver_callback, nullptr, nullptr, system_callback, nullptr,
-                         &context);
+    const int status = papplMainloop(int(words.size()), arguments.data(), KT739_VERSION, footer, 1,
+                                     drivers, nullptr, driver_callback, nullptr, nullptr,
+                                     system_callback, nullptr, &context);
+    if (context.serving) {
+        // PAPPL names the socket after the program's file name.
+        remove_server_socket(std::filesystem::path(words[0]).filename().string());
+    }
+    return status;
 }

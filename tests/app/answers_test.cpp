@@ -159,5 +159,74 @@ TEST_F(answers_test, a_printer_the_system_does_not_have_is_named_in_the_error) {
     EXPECT_NE(deleted.err.find("no printer named 'none'"), std::string::npos) << deleted.err;
 }
 
+// A sub-command about one printer, given one the server does not have: by its name on the
+// server's domain socket, by its URI, or by its name on the system's URI.
+enum class printer_given { name, printer_uri, name_on_system_uri };
+
+struct missing_printer_case {
+    const char* command;
+    printer_given given;
+};
+
+std::string given_name(printer_given given) {
+    switch (given) {
+    case printer_given::name:
+        return "by_name";
+    case printer_given::printer_uri:
+        return "by_printer_uri";
+    case printer_given::name_on_system_uri:
+        return "by_name_on_system_uri";
+    }
+    return "";
+}
+
+void PrintTo(const missing_printer_case& c, std::ostream* out) {
+    *out << c.command << " " << given_name(c.given);
+}
+
+class missing_printer_test : public answers_test,
+                             public testing::WithParamInterface<missing_printer_case> {};
+
+TEST_P(missing_printer_test, is_an_error_naming_the_printer) {
+    std::vector<std::string> arguments = {GetParam().command};
+    std::string named = "no printer named 'none'";
+    switch (GetParam().given) {
+    case printer_given::name:
+        arguments.insert(arguments.end(), {"-d", "none"});
+        break;
+    case printer_given::printer_uri:
+        arguments.insert(arguments.end(), {"-u", server.printer_uri("none")});
+        named = "no printer at '" + server.printer_uri("none") + "'";
+        break;
+    case printer_given::name_on_system_uri:
+        arguments.insert(arguments.end(), {"-u", server.system_uri(), "-d", "none"});
+        break;
+    }
+    const command_result result = server.run(arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(named), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    app, missing_printer_test,
+    testing::Values(missing_printer_case{"status", printer_given::name},
+                    missing_printer_case{"status", printer_given::printer_uri},
+                    missing_printer_case{"status", printer_given::name_on_system_uri},
+                    missing_printer_case{"jobs", printer_given::name},
+                    missing_printer_case{"jobs", printer_given::printer_uri},
+                    missing_printer_case{"jobs", printer_given::name_on_system_uri}),
+    [](const testing::TestParamInfo<missing_printer_case>& info) {
+        return std::string(info.param.command) + "_" + given_name(info.param.given);
+    });
+
+// The printer that is there is answered for as before.
+TEST_F(answers_test, the_status_of_a_printer_that_is_there_is_its_state) {
+    const command_result result = server.run({"status", "-d", "card"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.out.starts_with("Running, idle since")) << result.out;
+    EXPECT_EQ(result.out.find("1970"), std::string::npos) << result.out;
+}
+
 } // namespace
 } // namespace kt739::app::test

@@ -3,6 +3,9 @@
 // decoder, the program's own bytes, and failures told as they are.
 #include <gtest/gtest.h>
 
+#include <sys/un.h>
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -117,6 +120,49 @@ TEST_F(server_test, keeps_its_printers_in_the_state_folder_across_restarts) {
     const command_result printers = server.run({"printers", "-u", server.system_uri()});
     EXPECT_EQ(printers.status, 0) << printers.err;
     EXPECT_NE(printers.out.find("kept"), std::string::npos) << printers.out;
+}
+
+// The sockets and logs in the folder that is the server's TMPDIR, where PAPPL puts its domain
+// socket and its default log.
+std::vector<std::string> sockets_and_logs(const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".sock") || name.ends_with(".log")) {
+            found.push_back(name);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Without a log-file the log goes to the state folder, and a clean stop takes the socket away.
+TEST_F(server_test, a_clean_stop_leaves_no_socket_or_log_in_the_temporary_folder) {
+    server.stop();
+    server.start({"-o", "log-file="});
+    EXPECT_EQ(sockets_and_logs(server.folder().path()),
+              (std::vector<std::string>{"kt739-printer-app.sock", "server.log"}));
+    server.stop();
+    EXPECT_EQ(sockets_and_logs(server.folder().path()), std::vector<std::string>{"server.log"});
+    EXPECT_GT(std::filesystem::file_size(server.state_folder() / "kt739-printer-app.log"), 0u);
+}
+
+// A server started while another ran takes the socket's path over; the first one, stopping,
+// leaves the socket alone. The test stands in for the second server.
+TEST_F(server_test, a_stopping_server_leaves_a_socket_another_listens_on) {
+    const std::filesystem::path path = server.folder() / "kt739-printer-app.sock";
+    ASSERT_TRUE(std::filesystem::remove(path));
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof(address.sun_path));
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0)
+        << std::strerror(errno);
+    ASSERT_EQ(listen(fd, 1), 0);
+    server.stop();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    close(fd);
 }
 
 // The card as designed. The one-bit mode's landscape pages come turned by the driver itself,
