@@ -377,15 +377,25 @@ class app_server {
                                               "HOME=" + folder};
         std::string leak_options =
             "LSAN_OPTIONS=suppressions=" KT739_SOURCE_DIR "/tests/app/pappl_leaks.supp";
+        // A sub-command's leaks are traced through libcups, which keeps no frame pointers, so
+        // that the suppressions can name PAPPL's function; the server keeps the fast unwinder.
+        std::string sanitizer_options = "ASAN_OPTIONS=";
+        if (arguments.empty() || arguments.front() != "server") {
+            sanitizer_options += "fast_unwind_on_malloc=0";
+        }
         for (char** variable = environ; *variable != nullptr; ++variable) {
             const std::string_view name(*variable, std::strcspn(*variable, "="));
+            const std::string value = *variable + name.size() + 1;
             if (name == "LSAN_OPTIONS") {
-                leak_options += std::string(":") + (*variable + name.size() + 1);
+                leak_options += ":" + value;
+            } else if (name == "ASAN_OPTIONS") {
+                sanitizer_options += (sanitizer_options.ends_with('=') ? "" : ":") + value;
             } else if (name != "TMPDIR" && name != "SNAP_COMMON" && name != "HOME") {
                 variables.emplace_back(*variable);
             }
         }
         variables.push_back(leak_options);
+        variables.push_back(sanitizer_options);
         std::vector<char*> envp;
         for (std::string& variable : variables) {
             envp.push_back(variable.data());
