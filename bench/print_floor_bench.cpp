@@ -22,8 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <jpeglib.h>
-#include <zlib.h>
+#include "support/image_bytes.h"
 
 extern char** environ;
 
@@ -64,21 +63,6 @@ std::vector<std::uint8_t> photo_pixels() {
     return rgb;
 }
 
-void put_be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(std::uint8_t(v >> shift));
-    }
-}
-
-void put_chunk(std::vector<std::uint8_t>& out, const char* type,
-               const std::vector<std::uint8_t>& data) {
-    put_be32(out, std::uint32_t(data.size()));
-    const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put_be32(out, std::uint32_t(crc32(0, &out[start], uInt(out.size() - start))));
-}
-
 // Unfiltered rows in one zlib stream at zlib's default level, as many tools write a photo.
 std::vector<std::uint8_t> photo_png(const std::vector<std::uint8_t>& rgb) {
     std::vector<std::uint8_t> rows;
@@ -88,45 +72,14 @@ std::vector<std::uint8_t> photo_png(const std::vector<std::uint8_t>& rgb) {
         rows.insert(rows.end(), rgb.begin() + std::ptrdiff_t(y * row),
                     rgb.begin() + std::ptrdiff_t((y + 1) * row));
     }
-    uLongf size = compressBound(uLong(rows.size()));
-    std::vector<std::uint8_t> packed(size);
-    compress2(packed.data(), &size, rows.data(), uLong(rows.size()), 6);
-    packed.resize(size);
-    std::vector<std::uint8_t> header;
-    put_be32(header, photo_width);
-    put_be32(header, photo_height);
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    put_chunk(png, "IHDR", header);
-    put_chunk(png, "IDAT", packed);
-    put_chunk(png, "IEND", {});
+    std::vector<std::uint8_t> png = kt739::test::png_head(photo_width, photo_height, 8, 2);
+    kt739::test::append_png_chunk(png, "IDAT", kt739::test::zlib_stream(rows, 6));
+    kt739::test::append_png_chunk(png, "IEND", {});
     return png;
 }
 
 std::vector<std::uint8_t> photo_jpeg(const std::vector<std::uint8_t>& rgb) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = photo_width;
-    info.image_height = photo_height;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        auto* row = const_cast<JSAMPROW>(&rgb[std::size_t{info.next_scanline} * photo_width * 3]);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<std::uint8_t> jpeg(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return jpeg;
+    return kt739::test::encode_jpeg(photo_width, photo_height, rgb, 90);
 }
 
 void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {

@@ -77,15 +77,20 @@ std::vector<std::uint8_t> print_with(const std::vector<card>& cards,
     return sink->bytes();
 }
 
-TEST(CardsAhead, TheBytesAreTheSameHoweverManyWorkersWorkTheCardsOut) {
-    const scratch_folder folder;
-    const std::vector<card> cards =
-        parse_layout(mixed_job(folder, 9), "job.json", folder.path()).cards;
+// The job printed by workers, however many, is the bytes of the job printed without them.
+void expect_alike_however_many_workers(const std::vector<card>& cards) {
     const std::vector<std::uint8_t> alone = print_with(cards, 0);
     ASSERT_EQ(printer::parse_stream(alone).pages.size(), cards.size());
     for (const std::size_t workers : {1, 2, 5, 16}) {
         EXPECT_EQ(print_with(cards, workers), alone) << workers << " workers";
     }
+}
+
+TEST(CardsAhead, TheBytesAreTheSameHoweverManyWorkersWorkTheCardsOut) {
+    const scratch_folder folder;
+    const std::vector<card> cards =
+        parse_layout(mixed_job(folder, 9), "job.json", folder.path()).cards;
+    expect_alike_however_many_workers(cards);
 }
 
 TEST(CardsAhead, AnImageThatCannotBeReadFailsTheJobAlikeWithAndWithoutWorkers) {
@@ -163,11 +168,7 @@ TEST(CardsAhead, APhotoOnEveryCardIsDitheredOnceHoweverManyWorkersAskForItAndPri
         // One upright and one turned drawing, each made once for the forty cards.
         EXPECT_EQ(dithered.ditherings(), 2u) << workers << " workers";
     }
-    const std::vector<std::uint8_t> alone = print_with(cards, 0);
-    ASSERT_EQ(printer::parse_stream(alone).pages.size(), cards.size());
-    for (const std::size_t workers : {1, 2, 5, 16}) {
-        EXPECT_EQ(print_with(cards, workers), alone) << workers << " workers";
-    }
+    expect_alike_however_many_workers(cards);
 }
 
 TEST(CardsAhead, AnImageOfAMergedRowThatCannotBeDecodedNamesTheRowWithAndWithoutWorkers) {

@@ -40,6 +40,14 @@ void draw_in_order(loaded_images& images, const std::vector<card>& cards) {
     }
 }
 
+// How many decodings the cards' images take when they are drawn in the job's order.
+std::size_t decodings_drawing(const std::vector<card>& cards) {
+    const image_loader loader;
+    loaded_images images(loader);
+    draw_in_order(images, cards);
+    return images.decodings();
+}
+
 void write_pixel(const std::filesystem::path& path, std::uint8_t red) {
     test::write_png(path, 1, 1, false, {red, 0, 0});
 }
@@ -76,10 +84,7 @@ TEST(LoadedImages, ALogoOnEveryCardIsDecodedOnceBesideEachCardsPhoto) {
         write_pixel(photo, std::uint8_t(i));
         cards.push_back(card_of({folder / "logo.png", photo}));
     }
-    const image_loader loader;
-    loaded_images images(loader);
-    draw_in_order(images, cards);
-    EXPECT_EQ(images.decodings(), 41u);
+    EXPECT_EQ(decodings_drawing(cards), 41u);
 }
 
 TEST(LoadedImages, AnImageIsKeptAcrossCardsThatDoNotShowIt) {
@@ -87,10 +92,7 @@ TEST(LoadedImages, AnImageIsKeptAcrossCardsThatDoNotShowIt) {
     write_pixel(folder / "logo.png", 1);
     write_pixel(folder / "other.png", 2);
     const card logo = card_of({folder / "logo.png"});
-    const image_loader loader;
-    loaded_images images(loader);
-    draw_in_order(images, {logo, card_of({folder / "other.png"}), card{}, logo, logo});
-    EXPECT_EQ(images.decodings(), 2u);
+    EXPECT_EQ(decodings_drawing({logo, card_of({folder / "other.png"}), card{}, logo, logo}), 2u);
 }
 
 TEST(LoadedImages, ImagesNoCardNeedsBeyondTheCountKeptAreDecodedAgain) {
@@ -104,10 +106,7 @@ TEST(LoadedImages, ImagesNoCardNeedsBeyondTheCountKeptAreDecodedAgain) {
     // Two more than are kept: the last is still kept, the first not.
     cards.push_back(cards.back());
     cards.push_back(cards.front());
-    const image_loader loader;
-    loaded_images images(loader);
-    draw_in_order(images, cards);
-    EXPECT_EQ(images.decodings(), loaded_images::kept_images + 3);
+    EXPECT_EQ(decodings_drawing(cards), loaded_images::kept_images + 3);
 }
 
 TEST(LoadedImages, ImagesNoCardNeedsBeyondTheBytesKeptAreDecodedAgain) {
@@ -126,10 +125,7 @@ TEST(LoadedImages, ImagesNoCardNeedsBeyondTheBytesKeptAreDecodedAgain) {
     // The third photo's decoding drops the first, the last of the four kept the third.
     cards.push_back(cards[2]);
     cards.push_back(cards[0]);
-    const image_loader loader;
-    loaded_images images(loader);
-    draw_in_order(images, cards);
-    EXPECT_EQ(images.decodings(), 5u);
+    EXPECT_EQ(decodings_drawing(cards), 5u);
 }
 
 TEST(LoadedImages, AFailedDecodingIsKeptAndReportedEachTimeItsImageIsLoaded) {

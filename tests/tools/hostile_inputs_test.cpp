@@ -13,7 +13,6 @@
 #include <sstream>
 
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include "commands/preview_command.h"
 #include "files/file_read.h"
@@ -29,37 +28,12 @@ void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-void append_be32(std::vector<std::uint8_t>& bytes, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        bytes.push_back(std::uint8_t(v >> shift));
-    }
-}
-
-void append_chunk(std::vector<std::uint8_t>& bytes, const char* type,
-                  const std::vector<std::uint8_t>& data) {
-    append_be32(bytes, std::uint32_t(data.size()));
-    const std::size_t start = bytes.size();
-    bytes.insert(bytes.end(), type, type + 4);
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    append_be32(bytes, std::uint32_t(crc32(0, bytes.data() + start,
-                                           static_cast<unsigned>(bytes.size() - start))));
-}
-
 // A well-formed PNG header claiming the size, then a little pixel data.
 std::vector<std::uint8_t> png_claiming(std::uint32_t width, std::uint32_t height) {
-    std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<std::uint8_t> header;
-    append_be32(header, width);
-    append_be32(header, height);
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    append_chunk(bytes, "IHDR", header);
-    std::vector<std::uint8_t> row(1000, 0);
-    std::vector<std::uint8_t> packed(compressBound(uLong(row.size())));
-    uLongf size = uLongf(packed.size());
-    compress(packed.data(), &size, row.data(), uLong(row.size()));
-    packed.resize(size);
-    append_chunk(bytes, "IDAT", packed);
-    append_chunk(bytes, "IEND", {});
+    std::vector<std::uint8_t> bytes = kt739::test::png_head(width, height, 8, 2);
+    kt739::test::append_png_chunk(bytes, "IDAT",
+                                  kt739::test::zlib_stream(std::vector<std::uint8_t>(1000, 0), 6));
+    kt739::test::append_png_chunk(bytes, "IEND", {});
     return bytes;
 }
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include <png.h>
-#include <zlib.h>
 
 #include "base/command_error.h"
 #include "images/image_file.h"
 #include "images/png_decoder.h"
+#include "support/image_bytes.h"
 
 namespace kt739::tools {
 namespace {
@@ -247,36 +247,12 @@ INSTANTIATE_TEST_SUITE_P(
                  false}),
     [](const testing::TestParamInfo<png_kind>& info) { return std::string(info.param.name); });
 
-void put_be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(std::uint8_t(v >> shift));
-    }
-}
-
-void put_chunk(std::vector<std::uint8_t>& out, const char* type,
-               const std::vector<std::uint8_t>& data) {
-    put_be32(out, std::uint32_t(data.size()));
-    const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put_be32(out, std::uint32_t(crc32(0, &out[start], uInt(out.size() - start))));
-}
-
 // An 8 x 2 palette image of four entries written by hand from its filtered rows.
 std::vector<std::uint8_t> palette_png(const std::vector<std::uint8_t>& rows) {
-    std::vector<std::uint8_t> header;
-    put_be32(header, 8);
-    put_be32(header, 2);
-    header.insert(header.end(), {8, PNG_COLOR_TYPE_PALETTE, 0, 0, 0});
-    uLongf size = compressBound(uLong(rows.size()));
-    std::vector<std::uint8_t> packed(size);
-    compress2(packed.data(), &size, rows.data(), uLong(rows.size()), 9);
-    packed.resize(size);
-    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    put_chunk(png, "IHDR", header);
-    put_chunk(png, "PLTE", {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
-    put_chunk(png, "IDAT", packed);
-    put_chunk(png, "IEND", {});
+    std::vector<std::uint8_t> png = kt739::test::png_head(8, 2, 8, PNG_COLOR_TYPE_PALETTE);
+    kt739::test::append_png_chunk(png, "PLTE", {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
+    kt739::test::append_png_chunk(png, "IDAT", kt739::test::zlib_stream(rows, 9));
+    kt739::test::append_png_chunk(png, "IEND", {});
     return png;
 }
 

@@ -109,15 +109,9 @@ std::string stderr_on_a_terminal(const scratch_folder& folder,
     posix_spawn_file_actions_addopen(&actions, 2, other_end.c_str(), O_RDWR | O_NOCTTY, 0);
     posix_spawn_file_actions_addclose(&actions, terminal);
     posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
-    std::vector<std::string> words = {KT739_PROGRAM_PATH};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    program_command_line line(arguments);
     pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, KT739_PROGRAM_PATH, &actions, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawn(&pid, KT739_PROGRAM_PATH, &actions, nullptr, line.argv(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     // Read while it runs, so that it never waits on a full terminal; the read fails once the
     // program has closed its end.

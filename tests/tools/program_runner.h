@@ -40,6 +40,27 @@ struct started_program {
     long started_from_kb = 0; // this process's peak resident size when it started the program
 };
 
+// The program's path and then the arguments, as posix_spawn takes them.
+class program_command_line {
+  public:
+    explicit program_command_line(const std::vector<std::string>& arguments)
+        : words_{KT739_PROGRAM_PATH} {
+        words_.insert(words_.end(), arguments.begin(), arguments.end());
+        for (std::string& word : words_) {
+            argv_.push_back(word.data());
+        }
+        argv_.push_back(nullptr);
+    }
+    program_command_line(const program_command_line&) = delete;
+    program_command_line& operator=(const program_command_line&) = delete;
+
+    char* const* argv() { return argv_.data(); }
+
+  private:
+    std::vector<std::string> words_;
+    std::vector<char*> argv_;
+};
+
 // Starts the program with the arguments in the folder, standard error captured and standard
 // output too unless out_fd is given. Its signals are at their defaults and unblocked, whatever
 // the test runner's are.
@@ -69,20 +90,14 @@ inline started_program start(const scratch_folder& folder,
     }
     posix_spawnattr_setsigdefault(&attributes, &signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::vector<std::string> words = {KT739_PROGRAM_PATH};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    program_command_line line(arguments);
     started_program program;
     program.out_captured = out_fd < 0;
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
     program.started_from_kb = self.ru_maxrss;
     const int spawned =
-        posix_spawn(&program.pid, KT739_PROGRAM_PATH, &actions, &attributes, argv.data(), environ);
+        posix_spawn(&program.pid, KT739_PROGRAM_PATH, &actions, &attributes, line.argv(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include <jpeglib.h>
 #include <png.h>
 
 #include "gdi/driver_library.h"
@@ -23,6 +22,7 @@
 #include "printer/stream.h"
 #include "printing/print_job.h"
 #include "spooler/spooler_control.h"
+#include "support/image_bytes.h"
 
 namespace kt739::tools::test {
 
@@ -155,36 +155,7 @@ inline std::string one_card(const std::string& elements) {
 }
 
 // A baseline (or progressive) JPEG of the RGB pixels at the quality.
-inline std::vector<std::uint8_t> encode_jpeg(int width, int height,
-                                             const std::vector<std::uint8_t>& rgb, int quality = 95,
-                                             bool progressive = false) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    if (progressive) {
-        jpeg_simple_progression(&info);
-    }
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(&rgb[std::size_t(info.next_scanline) * width * 3]);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<std::uint8_t> bytes(out, out + size);
-    std::free(out);
-    return bytes;
-}
+using kt739::test::encode_jpeg;
 
 // Red rising along x, blue along y, green at half.
 inline std::vector<std::uint8_t> gray_ramp(int width, int height) {

@@ -1,17 +1,13 @@
 // Text overflowing its box.
 #include "elements/text_fit.h"
 
-#include <cstdio>
-
 #include "layout/units.h"
 
 namespace kt739::tools {
 namespace {
 
 std::string mm_text(double dots, double dpi) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.1f mm", dots * mm_per_inch / dpi);
-    return text;
+    return millimetre_text(dots, dpi) + " mm";
 }
 
 } // namespace

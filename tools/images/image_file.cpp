@@ -215,6 +215,24 @@ file_kind sniff_file(std::span<const std::uint8_t> bytes) {
     return file_kind::other;
 }
 
+std::optional<std::string_view> binary_input_kind(std::string_view text) {
+    switch (sniff_file({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {
+    case file_kind::png:
+        return "a PNG image";
+    case file_kind::jpeg:
+        return "a JPEG image";
+    case file_kind::other:
+        break;
+    }
+    // A job opens with the start-of-job byte; when the print processor is to do the work of the
+    // headers, with its first raster block's rotation command, or the copy count of an empty
+    // page.
+    if (text.starts_with('\x02') || text.starts_with("\x1BR") || text.starts_with("\x1BN")) {
+        return "a printer stream";
+    }
+    return std::nullopt;
+}
+
 decoded_image decode_image(std::span<const std::uint8_t> bytes, const std::string& name) {
     switch (sniff_file(bytes)) {
     case file_kind::png:

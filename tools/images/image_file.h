@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "gdi/bitmap.h"
 
@@ -17,6 +19,11 @@ enum class file_kind { png, jpeg, other };
 
 // By the file's first bytes.
 file_kind sniff_file(std::span<const std::uint8_t> bytes);
+
+// What a file given where text was wanted is, by its first bytes, when it is one of the images
+// or printer streams the program reads and writes: "a PNG image", "a JPEG image" or "a printer
+// stream"; nothing otherwise.
+std::optional<std::string_view> binary_input_kind(std::string_view text);
 
 struct decoded_image {
     // Top-down, 24 bits per pixel with red in the low byte (a PAL_RGB palette); with an alpha

@@ -1,6 +1,7 @@
 // Memory for an image's bytes that are written once, end to end: a file read whole, its rows
-// inflated. Large buffers lie on the processor's 2 MiB pages where the system gives them, so
-// that the kernel maps one page where it would take 512 faults of 4 KiB pages.
+// inflated. Large buffers lie on the processor's 2 MiB pages where the system gives them (the
+// platform's large blocks), so that the kernel maps one page where it would take 512 faults of
+// 4 KiB pages.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +29,7 @@ class image_buffer {
 
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
-    std::size_t mapped_ = 0; // the length of the mapping, 0 for memory from the heap
+    bool mapped_ = false; // a large block of the platform's rather than the heap's
 };
 
 } // namespace kt739::tools

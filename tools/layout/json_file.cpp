@@ -27,27 +27,6 @@ std::string parse_detail(const std::string& message) {
     return printable(colon == std::string::npos ? message : message.substr(colon + 2));
 }
 
-// What a file that is no JSON at all looks like, by its first bytes: the images and printer
-// streams the program reads and writes are easily given in the wrong place.
-std::optional<std::string_view> foreign_kind(std::string_view text) {
-    const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    switch (sniff_file(bytes)) {
-    case file_kind::png:
-        return "a PNG image";
-    case file_kind::jpeg:
-        return "a JPEG image";
-    case file_kind::other:
-        break;
-    }
-    // A job opens with the start-of-job byte; when the print processor is to do the work of the
-    // headers, with its first raster block's rotation command, or the copy count of an empty
-    // page.
-    if (text.starts_with('\x02') || text.starts_with("\x1BR") || text.starts_with("\x1BN")) {
-        return "a printer stream";
-    }
-    return std::nullopt;
-}
-
 // Deeper nesting than any layout or printer file has would only cost memory: nlohmann builds
 // every level before it finds anything wrong.
 constexpr std::size_t max_json_depth = 100;
@@ -174,7 +153,7 @@ text_position position_of(std::string_view text, std::size_t offset) {
 
 nlohmann::json parse_json(std::string_view text, const std::string& name,
                           std::string_view expected) {
-    if (const std::optional<std::string_view> kind = foreign_kind(text)) {
+    if (const std::optional<std::string_view> kind = binary_input_kind(text)) {
         throw input_error(name + ": " + std::string(*kind) + ", not " + std::string(expected));
     }
     if (const std::optional<std::size_t> at = too_deep_at(text)) {

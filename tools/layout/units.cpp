@@ -109,6 +109,12 @@ std::optional<rgb> parse_colour(std::string_view text) {
     return make_rgb(channels[0], channels[1], channels[2]);
 }
 
+std::string millimetre_text(double dots, double dpi) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.1f", dots * mm_per_inch / dpi);
+    return text;
+}
+
 std::string colour_text(rgb colour) {
     char text[8];
     std::snprintf(text, sizeof(text), "#%02x%02x%02x", red_of(colour), green_of(colour),

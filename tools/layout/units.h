@@ -31,6 +31,9 @@ constexpr double max_length_mm = 1000;
 double in_millimetres(const length& l);
 // "12mm", "1e+12dot": the length as a layout writes it.
 std::string length_text(const length& l);
+// "12.3": `dots` of a device of `dpi` dots per inch in millimetres, to the nearest tenth, as
+// messages give a size.
+std::string millimetre_text(double dots, double dpi);
 
 inline length millimetres(double value) {
     return {value, length_unit::mm};

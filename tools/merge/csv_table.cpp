@@ -22,23 +22,15 @@ constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
 
 // What the file is when it is one of the program's other inputs rather than data, by its first
 // bytes: an image, a printer stream or a layout (JSON that parses), easily given in its place.
-const char* foreign_kind(std::string_view text) {
-    switch (sniff_file({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {
-    case file_kind::png:
-        return "a PNG image";
-    case file_kind::jpeg:
-        return "a JPEG image";
-    case file_kind::other:
-        break;
-    }
-    if (text.starts_with('\x02') || text.starts_with("\x1BR") || text.starts_with("\x1BN")) {
-        return "a printer stream";
+std::optional<std::string_view> foreign_kind(std::string_view text) {
+    if (const std::optional<std::string_view> kind = binary_input_kind(text)) {
+        return kind;
     }
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first != std::string_view::npos && text[first] == '{' && nlohmann::json::accept(text)) {
         return "a card layout (JSON)";
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 bool is_line_break(char c) {
@@ -299,8 +291,8 @@ csv_table read_csv_file(const std::filesystem::path& path) {
                           " bytes, above the limit of " + std::to_string(max_csv_bytes) + " bytes");
     }
     const std::string text = read_file_text(path);
-    if (const char* kind = foreign_kind(text)) {
-        throw input_error(path.string() + ": " + kind +
+    if (const std::optional<std::string_view> kind = foreign_kind(text)) {
+        throw input_error(path.string() + ": " + std::string(*kind) +
                           ", not merge data; --data takes a CSV file with a header row");
     }
     return parse_csv(text, path.string());

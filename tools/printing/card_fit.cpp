@@ -2,22 +2,12 @@
 #include "printing/card_fit.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "layout/units.h"
 #include "printer/geometry.h"
 
 namespace kt739::tools {
-namespace {
-
-std::string mm_text(double dots, double dpi) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.1f", dots * mm_per_inch / dpi);
-    return text;
-}
-
-} // namespace
 
 std::optional<std::string> off_card_warning(const std::optional<RECTL>& drawn,
                                             const card_space& space) {
@@ -44,7 +34,7 @@ std::optional<std::string> off_card_warning(const std::optional<RECTL>& drawn,
     std::vector<std::string> beyond;
     for (const overhang& side : sides) {
         if (side.dots > 1) {
-            beyond.push_back(mm_text(side.dots, side.dpi) + " mm beyond the " + side.edge +
+            beyond.push_back(millimetre_text(side.dots, side.dpi) + " mm beyond the " + side.edge +
                              " edge");
         }
     }
@@ -68,7 +58,7 @@ std::optional<std::string> cut_card_warning(card_orientation orientation, SIZEL 
     }
     // A size in dots is the size rounded down: half a dot more is nearer the size in mm.
     const auto mm = [dpi](double dots) {
-        std::string text = mm_text(dots + 0.5, dpi);
+        std::string text = millimetre_text(dots + 0.5, dpi);
         return text.ends_with(".0") ? text.substr(0, text.size() - 2) : text;
     };
     const double kept_x = std::min<double>(page.cx, double(card.paper_width));
