@@ -44,25 +44,43 @@ int main(int argc, char** argv) {
     settings_command settings;
     demo_command demo;
     calibrate_command calibrate;
-    add_print_command(app, print);
-    add_preview_command(app, preview);
-    add_dump_command(app, dump);
-    add_settings_command(app, settings);
-    add_demo_command(app, demo);
-    add_calibrate_command(app, calibrate);
-    const std::vector<std::pair<std::string, std::function<void()>>> commands = {
-        {"print", [&] { run_print(print); }},
-        {"preview", [&] { run_preview(preview); }},
-        {"dump", [&] { run_dump(dump, std::cout); }},
-        {"settings", [&] { run_settings(settings, std::cout); }},
-        {"demo", [&] { run_demo(demo, std::cout); }},
-        {"calibrate", [&] { run_calibrate(calibrate, std::cout); }},
+    struct command {
+        std::string name;
+        CLI::App* sub;
+        std::function<void(CLI::App&)> add_options;
+        std::function<void()> run;
     };
+    const std::vector<command> commands = {
+        {"print", add_print_command(app), [&](CLI::App& sub) { add_print_options(sub, print); },
+         [&] { run_print(print); }},
+        {"preview", add_preview_command(app),
+         [&](CLI::App& sub) { add_preview_options(sub, preview); }, [&] { run_preview(preview); }},
+        {"dump", add_dump_command(app), [&](CLI::App& sub) { add_dump_options(sub, dump); },
+         [&] { run_dump(dump, std::cout); }},
+        {"settings", add_settings_command(app),
+         [&](CLI::App& sub) { add_settings_command_options(sub, settings); },
+         [&] { run_settings(settings, std::cout); }},
+        {"demo", add_demo_command(app), [&](CLI::App& sub) { add_demo_options(sub, demo); },
+         [&] { run_demo(demo, std::cout); }},
+        {"calibrate", add_calibrate_command(app),
+         [&](CLI::App& sub) { add_calibrate_options(sub, calibrate); },
+         [&] { run_calibrate(calibrate, std::cout); }},
+    };
+    // Only the command on the line gets its options, the first word that is no option (the
+    // program's own options take no values): making every command's options is most of the
+    // program's own start-up. The others are there by name, for the help and the parser.
+    const auto named = std::find_if(argv + std::min(argc, 1), argv + argc,
+                                    [](const char* word) { return word[0] != '-'; });
+    for (const command& command : commands) {
+        if (named != argv + argc && command.name == *named) {
+            command.add_options(*command.sub);
+        }
+    }
 
     // A misspelt command would otherwise be taken for a stray word and reported as none.
     if (argc > 1 && argv[1][0] != '-' &&
         std::none_of(commands.begin(), commands.end(),
-                     [&](const auto& command) { return command.first == argv[1]; })) {
+                     [&](const command& command) { return command.name == argv[1]; })) {
         return fail(exit_status::usage, quote(argv[1]) +
                                             " is not a command: print, preview, dump, settings, "
                                             "demo or calibrate (kt739 --help)");
@@ -73,9 +91,9 @@ int main(int argc, char** argv) {
         return app.exit(error) == 0 ? 0 : int(exit_status::usage);
     }
     try {
-        for (const auto& [name, run] : commands) {
-            if (app.got_subcommand(name)) {
-                run();
+        for (const command& command : commands) {
+            if (app.got_subcommand(command.sub)) {
+                command.run();
             }
         }
     } catch (const command_error& error) {

@@ -13,14 +13,17 @@
 
 namespace kt739::tools {
 
-void add_calibrate_command(CLI::App& app, calibrate_command& command) {
-    CLI::App* sub = app.add_subcommand(
+CLI::App* add_calibrate_command(CLI::App& app) {
+    return app.add_subcommand(
         "calibrate", "Print a card with scales at each edge for finding the printer's offsets");
-    sub->add_option("-o,--output", command.output,
-                    "The printer's bytes to this file (default: calibration.prn)");
-    add_settings_options(*sub, command.settings);
-    sub->add_option("--driver", command.driver, "The driver library to load");
-    sub->add_option("--preview", command.preview, "Also write what the card prints, as PNG")
+}
+
+void add_calibrate_options(CLI::App& sub, calibrate_command& command) {
+    sub.add_option("-o,--output", command.output,
+                   "The printer's bytes to this file (default: calibration.prn)");
+    add_settings_options(sub, command.settings);
+    sub.add_option("--driver", command.driver, "The driver library to load");
+    sub.add_option("--preview", command.preview, "Also write what the card prints, as PNG")
         ->type_name("PNG");
 }
 

@@ -20,7 +20,8 @@ struct calibrate_command {
     std::string preview; // PNG previews of the bytes printed, when given
 };
 
-void add_calibrate_command(CLI::App& app, calibrate_command& command);
+CLI::App* add_calibrate_command(CLI::App& app);
+void add_calibrate_options(CLI::App& sub, calibrate_command& command);
 // Prints the card to the output and says how to read it.
 void run_calibrate(const calibrate_command& command, std::ostream& out);
 

@@ -30,13 +30,15 @@ image_loader sample_images() {
     return image_loader(embedded_files());
 }
 
-void add_demo_command(CLI::App& app, demo_command& command) {
-    CLI::App* sub =
-        app.add_subcommand("demo", "Print the built-in sample ID card and write its preview");
-    sub->add_option("-o,--output", command.directory,
-                    "The folder for sample-card.prn and sample-card.png (made when missing)");
-    add_settings_options(*sub, command.settings);
-    sub->add_option("--driver", command.driver, "The driver library to load");
+CLI::App* add_demo_command(CLI::App& app) {
+    return app.add_subcommand("demo", "Print the built-in sample ID card and write its preview");
+}
+
+void add_demo_options(CLI::App& sub, demo_command& command) {
+    sub.add_option("-o,--output", command.directory,
+                   "The folder for sample-card.prn and sample-card.png (made when missing)");
+    add_settings_options(sub, command.settings);
+    sub.add_option("--driver", command.driver, "The driver library to load");
 }
 
 void run_demo(const demo_command& command, std::ostream& out) {

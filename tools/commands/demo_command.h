@@ -21,7 +21,8 @@ struct demo_command {
     std::string driver;
 };
 
-void add_demo_command(CLI::App& app, demo_command& command);
+CLI::App* add_demo_command(CLI::App& app);
+void add_demo_options(CLI::App& sub, demo_command& command);
 // Writes DIR/sample-card.prn and DIR/sample-card.png and says where they are.
 void run_demo(const demo_command& command, std::ostream& out);
 

@@ -289,42 +289,48 @@ std::string page_file_name(const std::string& name, std::size_t index) {
     return path.string() + "-" + std::to_string(index) + extension;
 }
 
-void add_preview_command(CLI::App& app, preview_command& command) {
-    CLI::App* sub = app.add_subcommand("preview", "Write what a printer stream prints, as PNG");
-    sub->add_option("FILE", command.input, "The printer stream (.prn)")->required();
-    sub->add_option("-o,--output", command.output,
-                    "The PNG file; further pages get -2, -3 ... before the extension (default: "
-                    "FILE's name with .png)");
-    CLI::Option* page = sub->add_option("--page", command.page, "Only this page, from 1")
+CLI::App* add_preview_command(CLI::App& app) {
+    return app.add_subcommand("preview", "Write what a printer stream prints, as PNG");
+}
+
+void add_preview_options(CLI::App& sub, preview_command& command) {
+    sub.add_option("FILE", command.input, "The printer stream (.prn)")->required();
+    sub.add_option("-o,--output", command.output,
+                   "The PNG file; further pages get -2, -3 ... before the extension (default: "
+                   "FILE's name with .png)");
+    CLI::Option* page = sub.add_option("--page", command.page, "Only this page, from 1")
                             ->check(CLI::PositiveNumber);
-    sub->add_option("--pages", command.pages,
-                    "Only the first N pages; without it a stream of more than " +
-                        std::to_string(preview_page_limit) + " pages is refused")
+    sub.add_option("--pages", command.pages,
+                   "Only the first N pages; without it a stream of more than " +
+                       std::to_string(preview_page_limit) + " pages is refused")
         ->check(CLI::Range(std::size_t{1}, preview_page_limit))
         ->excludes(page);
-    sub->add_flag("--frame", command.frame,
-                  "The printer's square frame instead of the card as designed");
+    sub.add_flag("--frame", command.frame,
+                 "The printer's square frame instead of the card as designed");
     const std::map<std::string, card_orientation> orientations{
         {"portrait", card_orientation::portrait}, {"landscape", card_orientation::landscape}};
-    sub->add_option("--orientation", command.orientation,
-                    "How the card was designed (default: read from the stream)")
+    sub.add_option("--orientation", command.orientation,
+                   "How the card was designed (default: read from the stream)")
         ->transform(choice_of(orientations))
         ->type_name("portrait|landscape");
-    sub->add_flag("!--no-offsets", command.offsets,
-                  "Leave out the page header's offsets, which move the image as the printer "
-                  "moves it");
-    sub->add_option("--landscape-rotation", command.landscape_rotation,
-                    "Landscape pages were printed in ColorMode 0 or 1, which the driver sends "
-                    "turned a quarter: turn them back as the printer's LandscapeRotation (0 or "
-                    "1) says")
+    sub.add_flag("!--no-offsets", command.offsets,
+                 "Leave out the page header's offsets, which move the image as the printer "
+                 "moves it");
+    sub.add_option("--landscape-rotation", command.landscape_rotation,
+                   "Landscape pages were printed in ColorMode 0 or 1, which the driver sends "
+                   "turned a quarter: turn them back as the printer's LandscapeRotation (0 or "
+                   "1) says")
         ->check(CLI::Range(0u, 1u));
 }
 
-void add_dump_command(CLI::App& app, dump_command& command) {
-    CLI::App* sub = app.add_subcommand(
-        "dump", "List a printer stream: byte offsets, every command with its values");
-    sub->add_option("FILE", command.input, "The printer stream (.prn)")->required();
-    sub->add_flag("--rows", command.rows, "A line for every compressed row");
+CLI::App* add_dump_command(CLI::App& app) {
+    return app.add_subcommand("dump",
+                              "List a printer stream: byte offsets, every command with its values");
+}
+
+void add_dump_options(CLI::App& sub, dump_command& command) {
+    sub.add_option("FILE", command.input, "The printer stream (.prn)")->required();
+    sub.add_flag("--rows", command.rows, "A line for every compressed row");
 }
 
 void run_preview(const preview_command& command) {

@@ -41,8 +41,10 @@ struct dump_command {
     bool rows = false;
 };
 
-void add_preview_command(CLI::App& app, preview_command& command);
-void add_dump_command(CLI::App& app, dump_command& command);
+CLI::App* add_preview_command(CLI::App& app);
+void add_preview_options(CLI::App& sub, preview_command& command);
+CLI::App* add_dump_command(CLI::App& app);
+void add_dump_options(CLI::App& sub, dump_command& command);
 // Writes every page asked for or none of them.
 void run_preview(const preview_command& command);
 // The same for a stream in memory, which `command.input` names in messages; no page is written

@@ -147,40 +147,43 @@ void show_progress(std::size_t card, std::size_t cards) {
 
 } // namespace
 
-void add_print_command(CLI::App& app, print_command& command) {
-    CLI::App* sub =
-        app.add_subcommand("print", "Print card layouts (JSON) and images (PNG, JPEG) as one job");
-    sub->add_option("INPUT", command.inputs, "Card layout files and images, one card per image")
+CLI::App* add_print_command(CLI::App& app) {
+    return app.add_subcommand("print",
+                              "Print card layouts (JSON) and images (PNG, JPEG) as one job");
+}
+
+void add_print_options(CLI::App& sub, print_command& command) {
+    sub.add_option("INPUT", command.inputs, "Card layout files and images, one card per image")
         ->required();
     CLI::Option* output =
-        sub->add_option("-o,--output", command.output,
-                        "The printer's bytes to this file, or - for standard output (default: "
-                        "the first input's name with .prn, here)");
-    sub->add_option("--port", command.port, "The printer's bytes to this device node")
+        sub.add_option("-o,--output", command.output,
+                       "The printer's bytes to this file, or - for standard output (default: "
+                       "the first input's name with .prn, here)");
+    sub.add_option("--port", command.port, "The printer's bytes to this device node")
         ->excludes(output);
-    add_settings_options(*sub, command.settings);
-    sub->add_option("--dither", command.dither,
-                    "How images that name no method become dots: diffusion (the default), "
-                    "ordered, threshold, or printer (the driver's halftoning)")
+    add_settings_options(sub, command.settings);
+    sub.add_option("--dither", command.dither,
+                   "How images that name no method become dots: diffusion (the default), "
+                   "ordered, threshold, or printer (the driver's halftoning)")
         ->transform(choice_of(dither_methods()))
         ->type_name("diffusion|ordered|threshold|printer");
-    CLI::Option* data = sub->add_option(
+    CLI::Option* data = sub.add_option(
         "--data", command.data,
         "Merge data (CSV with a header row): the layout is printed once per row, each "
         "{{column}} in its strings replaced by the row's field");
-    sub->add_option("--rows", command.rows,
-                    "The data rows to print, counted from 1 below the header: 2-10, 5, 3- (to "
-                    "the last) or a list, 1,4-6 (default: all)")
+    sub.add_option("--rows", command.rows,
+                   "The data rows to print, counted from 1 below the header: 2-10, 5, 3- (to "
+                   "the last) or a list, 1,4-6 (default: all)")
         ->needs(data);
-    sub->add_option("--driver", command.driver, "The driver library to load");
+    sub.add_option("--driver", command.driver, "The driver library to load");
     CLI::Option* preview =
-        sub->add_option("--preview", command.preview,
-                        "Also write what the job prints, as PNG, from the bytes it sends; "
-                        "further pages get -2, -3 ... before the extension")
+        sub.add_option("--preview", command.preview,
+                       "Also write what the job prints, as PNG, from the bytes it sends; "
+                       "further pages get -2, -3 ... before the extension")
             ->type_name("PNG");
-    sub->add_flag("!--no-offsets", command.preview_offsets,
-                  "Previews without the page header's offsets, which move the image as the "
-                  "printer moves it")
+    sub.add_flag("!--no-offsets", command.preview_offsets,
+                 "Previews without the page header's offsets, which move the image as the "
+                 "printer moves it")
         ->needs(preview);
 }
 

@@ -34,7 +34,9 @@ struct print_command {
     bool preview_offsets = true;         // the previews show the page header's offsets
 };
 
-void add_print_command(CLI::App& app, print_command& command);
+// The command by its name and description; its options come apart, for a line that uses it.
+CLI::App* add_print_command(CLI::App& app);
+void add_print_options(CLI::App& sub, print_command& command);
 void run_print(const print_command& command);
 
 // Prints the cards as one job into the sink and answers the bytes it took. output_error when

@@ -58,11 +58,14 @@ void print_device(std::ostream& out, const printer_setup& printer, const gdi::de
 
 } // namespace
 
-void add_settings_command(CLI::App& app, settings_command& command) {
-    CLI::App* sub = app.add_subcommand(
-        "settings", "Show the settings record the driver resolves, every field by name");
-    add_settings_options(*sub, command.settings);
-    sub->add_option("--driver", command.driver, "The driver library to load");
+CLI::App* add_settings_command(CLI::App& app) {
+    return app.add_subcommand("settings",
+                              "Show the settings record the driver resolves, every field by name");
+}
+
+void add_settings_command_options(CLI::App& sub, settings_command& command) {
+    add_settings_options(sub, command.settings);
+    sub.add_option("--driver", command.driver, "The driver library to load");
 }
 
 void run_settings(const settings_command& command, std::ostream& out) {

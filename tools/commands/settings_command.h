@@ -15,7 +15,8 @@ struct settings_command {
     std::string driver;
 };
 
-void add_settings_command(CLI::App& app, settings_command& command);
+CLI::App* add_settings_command(CLI::App& app);
+void add_settings_command_options(CLI::App& sub, settings_command& command);
 // Enables the driver through the front with the options' DEVMODEW and prints the record.
 void run_settings(const settings_command& command, std::ostream& out);
 
