@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "card_preview.h"
 #include "gdi/driver_library.h"
+#include "web/card_preview.h"
 
 namespace kt739::app {
 

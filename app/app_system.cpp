@@ -12,10 +12,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "access_policy.h"
 #include "app_context.h"
-#include "card_driver.h"
-#include "web_page.h"
+#include "checks/access_policy.h"
+#include "jobs/card_driver.h"
+#include "web/web_page.h"
 
 // PAPPL's name for its server's domain socket, which the sub-commands look for.
 extern "C" char* _papplMainloopGetServerPath(const char* base_name, uid_t uid, char* buffer,

@@ -10,9 +10,9 @@
 
 #include "app_context.h"
 #include "app_system.h"
-#include "card_driver.h"
 #include "command_line.h"
-#include "device_schemes.h"
+#include "devices/device_schemes.h"
+#include "jobs/card_driver.h"
 #include "printing/driver_path.h"
 
 int main(int argc, char* argv[]) {

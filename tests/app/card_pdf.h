@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "card_driver.h"
+#include "jobs/card_driver.h"
 
 namespace kt739::app::test {
 

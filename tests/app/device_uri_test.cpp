@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "app_server.h"
-#include "device_schemes.h"
+#include "devices/device_schemes.h"
 
 namespace kt739::app::test {
 namespace {

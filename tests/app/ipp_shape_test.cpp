@@ -3,7 +3,7 @@
 // deep is malformed from the byte that shows it.
 #include <gtest/gtest.h>
 
-#include "ipp_shape.h"
+#include "checks/ipp_shape.h"
 #include "raw_http.h"
 
 namespace kt739::app {

@@ -1,7 +1,7 @@
 // IPP job attributes onto the driver's settings record, through the program's options.
 #include <gtest/gtest.h>
 
-#include "job_settings.h"
+#include "jobs/job_settings.h"
 #include "options/settings_options.h"
 
 namespace kt739::app {

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "card_job.h"
-#include "job_settings.h"
+#include "jobs/card_job.h"
+#include "jobs/job_settings.h"
 #include "layout/layout_reader.h"
 #include "printer/stream.h"
 #include "test_documents.h"

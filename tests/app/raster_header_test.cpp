@@ -2,8 +2,8 @@
 // every other size, resolution, depth, colour space and line length is named.
 #include <gtest/gtest.h>
 
-#include "card_driver.h"
-#include "raster_header.h"
+#include "checks/raster_header.h"
+#include "jobs/card_driver.h"
 
 namespace kt739::app {
 namespace {

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <vector>
 
-#include "card_driver.h"
+#include "jobs/card_driver.h"
 #include "tools/tools_test_support.h"
 
 namespace kt739::app::test {

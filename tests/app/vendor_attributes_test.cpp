@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "app_server.h"
-#include "card_driver.h"
-#include "job_settings.h"
+#include "checks/vendor_attributes.h"
+#include "jobs/card_driver.h"
+#include "jobs/job_settings.h"
 #include "test_documents.h"
-#include "vendor_attributes.h"
 
 namespace kt739::app::test {
 namespace {

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "app_server.h"
-#include "card_preview.h"
 #include "gdi/driver_library.h"
 #include "printer/stream.h"
 #include "test_documents.h"
 #include "tools/program_runner.h"
+#include "web/card_preview.h"
+#include "web/web_page.h"
 #include "web_client.h"
-#include "web_page.h"
 
 namespace kt739::app::test {
 namespace {

@@ -1,12 +1,12 @@
 // The sample card through the driver into memory, decoded and drawn as PNG.
-#include "card_preview.h"
+#include "web/card_preview.h"
 
 #include <memory>
 #include <string>
 
 #include "commands/demo_command.h"
 #include "images/png_writer.h"
-#include "job_settings.h"
+#include "jobs/job_settings.h"
 #include "printer/geometry.h"
 #include "printer/raster.h"
 #include "printer/stream.h"

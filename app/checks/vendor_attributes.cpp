@@ -1,5 +1,5 @@
 // The vendor job attributes against their -supported ranges and keywords.
-#include "vendor_attributes.h"
+#include "checks/vendor_attributes.h"
 
 namespace kt739::app {
 

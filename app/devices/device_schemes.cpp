@@ -1,5 +1,5 @@
 // The application's device schemes registered ahead of PAPPL's, and the states of their devices.
-#include "device_schemes.h"
+#include "devices/device_schemes.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <set>
 
-#include "device_state.h"
+#include "devices/device_state.h"
 
 // PAPPL's own registrations, which it makes only when no scheme is registered yet.
 extern "C" void _papplDeviceAddFileScheme(void);

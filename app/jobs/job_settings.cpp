@@ -1,5 +1,5 @@
 // IPP job attributes onto the driver's settings.
-#include "job_settings.h"
+#include "jobs/job_settings.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The print job's device, document and pages.
-#include "card_job.h"
+#include "jobs/card_job.h"
 
 #include "printing/print_job.h"
 

@@ -1,5 +1,5 @@
 // The policy as PAPPL's authentication callback.
-#include "access_policy.h"
+#include "checks/access_policy.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <thread>
 
-#include "device_state.h"
+#include "devices/device_state.h"
 
 namespace kt739::app::devices {
 namespace {

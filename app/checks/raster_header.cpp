@@ -1,11 +1,11 @@
 // The raster page checked against the card and the driver's resolutions before it is drawn.
-#include "raster_header.h"
+#include "checks/raster_header.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
 
-#include "card_driver.h"
+#include "jobs/card_driver.h"
 
 namespace kt739::app {
 namespace {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "device_schemes.h"
+#include "devices/device_schemes.h"
 
 namespace {
 

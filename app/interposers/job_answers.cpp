@@ -15,7 +15,7 @@
 #include <optional>
 #include <string_view>
 
-#include "vendor_attributes.h"
+#include "checks/vendor_attributes.h"
 
 // PAPPL's answer that a job attribute's value was not taken and the job goes on without it.
 extern "C" void _papplClientRespondIPPIgnored(pappl_client_t* client, ipp_attribute_t* attr);

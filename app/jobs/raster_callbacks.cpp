@@ -14,11 +14,11 @@
 
 #include "app_context.h"
 #include "base/text.h"
-#include "card_driver.h"
-#include "card_job.h"
-#include "device_sink.h"
-#include "job_settings.h"
-#include "raster_header.h"
+#include "checks/raster_header.h"
+#include "devices/device_sink.h"
+#include "jobs/card_driver.h"
+#include "jobs/card_job.h"
+#include "jobs/job_settings.h"
 
 namespace kt739::app {
 namespace {

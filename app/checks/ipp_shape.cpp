@@ -1,6 +1,6 @@
 // IPP's encoding walked byte by byte: tag, two-byte name length, name, two-byte value length,
 // value.
-#include "ipp_shape.h"
+#include "checks/ipp_shape.h"
 
 namespace kt739::app {
 namespace {

@@ -1,7 +1,7 @@
 // The printer's card settings page, PAPPL-style: authorized like PAPPL's own pages, its form
 // checked against the session's key, its values saved through the driver defaults so that
 // PAPPL keeps them in the state file and hands them to the next job.
-#include "web_page.h"
+#include "web/web_page.h"
 
 #include <array>
 #include <cctype>
@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "card_driver.h"
-#include "job_settings.h"
+#include "jobs/card_driver.h"
+#include "jobs/job_settings.h"
 
 namespace kt739::app {
 namespace {

@@ -7,7 +7,7 @@
 #include <cups/raster.h>
 #include <dlfcn.h>
 
-#include "raster_header.h"
+#include "checks/raster_header.h"
 
 extern "C" unsigned cupsRasterReadHeader2(cups_raster_t* raster, cups_page_header2_t* header) {
     static auto* next =

@@ -1,11 +1,11 @@
 // What the KT739 driver tells PAPPL it supports.
-#include "card_driver.h"
+#include "jobs/card_driver.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "job_settings.h"
+#include "jobs/job_settings.h"
 
 namespace kt739::app {
 

@@ -1,10 +1,10 @@
 // Writing the driver's stream to PAPPL's device.
-#include "device_sink.h"
+#include "devices/device_sink.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "device_schemes.h"
+#include "devices/device_schemes.h"
 
 namespace kt739::app {
 

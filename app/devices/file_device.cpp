@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "device_schemes.h"
-#include "device_state.h"
+#include "devices/device_schemes.h"
+#include "devices/device_state.h"
 
 namespace kt739::app::devices {
 namespace {

@@ -1,5 +1,5 @@
 // Raster lines collected in bands and drawn through the front.
-#include "page_raster.h"
+#include "jobs/page_raster.h"
 
 #include <algorithm>
 #include <cstring>

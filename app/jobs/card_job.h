@@ -10,8 +10,8 @@
 
 #include "gdi/device_context.h"
 #include "gdi/driver_library.h"
+#include "jobs/page_raster.h"
 #include "options/settings_options.h"
-#include "page_raster.h"
 #include "spooler/spooler_control.h"
 
 namespace kt739::app {

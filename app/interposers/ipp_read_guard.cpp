@@ -4,7 +4,7 @@
 // into nested collections can run the thread out of stack.
 #include <cups/cups.h>
 
-#include "ipp_shape.h"
+#include "checks/ipp_shape.h"
 
 namespace {
 
