@@ -3,11 +3,14 @@
 // epoch, jobs nothing) and end with status 0. The printer is asked for first here, and one the
 // server does not answer for is named in the error. These stand in front of the library's
 // sub-commands, in the program only.
-#include <dlfcn.h>
 #include <pappl/pappl.h>
 
 #include <cstdio>
 #include <optional>
+
+#include "interposers/interposing.h"
+
+namespace interposing = kt739::app::interposing;
 
 // PAPPL's connections for its sub-commands: to the printer's URI, or to the server's domain
 // socket (starting a server of its own when asked to and none runs).
@@ -19,10 +22,6 @@ extern "C" void _papplMainloopAddPrinterURI(ipp_t* request, const char* printer_
 
 // The sub-commands' option counts are ints with the CUPS 2 library.
 namespace {
-
-template <class Function> Function* library_function(const char* name) {
-    return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
-}
 
 // The sub-command's exit status when the printer its options name cannot be asked about;
 // nothing when it can, when none is named, or when there is no server to ask, which the
@@ -77,7 +76,7 @@ std::optional<int> printer_refused(const char* base_name, int num_options, cups_
 extern "C" {
 
 int _papplMainloopShowStatus(const char* base_name, int num_options, cups_option_t* options) {
-    static auto* next = library_function<decltype(_papplMainloopShowStatus)>(__func__);
+    static auto* next = interposing::library_function<decltype(_papplMainloopShowStatus)>(__func__);
     if (const std::optional<int> refused =
             printer_refused(base_name, num_options, options, false)) {
         return *refused;
@@ -87,7 +86,7 @@ int _papplMainloopShowStatus(const char* base_name, int num_options, cups_option
 
 // As PAPPL's jobs does, a server of its own is started when none runs.
 int _papplMainloopShowJobs(const char* base_name, int num_options, cups_option_t* options) {
-    static auto* next = library_function<decltype(_papplMainloopShowJobs)>(__func__);
+    static auto* next = interposing::library_function<decltype(_papplMainloopShowJobs)>(__func__);
     if (const std::optional<int> refused = printer_refused(base_name, num_options, options, true)) {
         return *refused;
     }

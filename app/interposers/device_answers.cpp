@@ -4,7 +4,6 @@
 // do. The file: URIs are checked as the application's own file device takes them, and the
 // answer says why a URI is not taken. These stand in front of the library's, in the program
 // only.
-#include <dlfcn.h>
 #include <pappl/pappl.h>
 
 #include <cstring>
@@ -12,12 +11,11 @@
 #include <string>
 
 #include "devices/device_schemes.h"
+#include "interposers/interposing.h"
+
+namespace interposing = kt739::app::interposing;
 
 namespace {
-
-template <class Function> Function* library_function(const char* name) {
-    return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
-}
 
 constexpr const char* device_uri_attribute = "smi55357-device-uri";
 
@@ -42,7 +40,7 @@ std::string refusal(const char* uri) {
 extern "C" {
 
 bool papplDeviceIsSupported(const char* uri) {
-    static auto* next = library_function<decltype(papplDeviceIsSupported)>(__func__);
+    static auto* next = interposing::library_function<decltype(papplDeviceIsSupported)>(__func__);
     if (uri != nullptr && file_uri(uri)) {
         return !kt739::app::file_uri_problem(uri);
     }
@@ -50,7 +48,8 @@ bool papplDeviceIsSupported(const char* uri) {
 }
 
 void papplClientRespondIPPUnsupported(pappl_client_t* client, ipp_attribute_t* attr) {
-    static auto* next = library_function<decltype(papplClientRespondIPPUnsupported)>(__func__);
+    static auto* next =
+        interposing::library_function<decltype(papplClientRespondIPPUnsupported)>(__func__);
     next(client, attr);
     const char* name = ippGetName(attr);
     const char* uri = ippGetString(attr, 0, nullptr);

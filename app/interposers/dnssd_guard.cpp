@@ -3,15 +3,10 @@
 // aborts the process on that; these stand in front of the library's own, in the program only,
 // and fail the lookup instead, which PAPPL reports as no network printers found.
 #include <avahi-client/lookup.h>
-#include <dlfcn.h>
 
-namespace {
+#include "interposers/interposing.h"
 
-template <class Function> Function* library_function(const char* name) {
-    return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
-}
-
-} // namespace
+namespace interposing = kt739::app::interposing;
 
 extern "C" {
 
@@ -20,7 +15,8 @@ AvahiServiceBrowser* avahi_service_browser_new(AvahiClient* client, AvahiIfIndex
                                                const char* domain, AvahiLookupFlags flags,
                                                AvahiServiceBrowserCallback callback,
                                                void* userdata) {
-    static auto* next = library_function<decltype(avahi_service_browser_new)>(__func__);
+    static auto* next =
+        interposing::library_function<decltype(avahi_service_browser_new)>(__func__);
     if (client == nullptr || next == nullptr) {
         return nullptr;
     }
@@ -33,7 +29,8 @@ AvahiServiceResolver* avahi_service_resolver_new(AvahiClient* client, AvahiIfInd
                                                  AvahiProtocol aprotocol, AvahiLookupFlags flags,
                                                  AvahiServiceResolverCallback callback,
                                                  void* userdata) {
-    static auto* next = library_function<decltype(avahi_service_resolver_new)>(__func__);
+    static auto* next =
+        interposing::library_function<decltype(avahi_service_resolver_new)>(__func__);
     if (client == nullptr || next == nullptr) {
         return nullptr;
     }
@@ -45,7 +42,7 @@ AvahiRecordBrowser* avahi_record_browser_new(AvahiClient* client, AvahiIfIndex i
                                              AvahiProtocol protocol, const char* name,
                                              uint16_t clazz, uint16_t type, AvahiLookupFlags flags,
                                              AvahiRecordBrowserCallback callback, void* userdata) {
-    static auto* next = library_function<decltype(avahi_record_browser_new)>(__func__);
+    static auto* next = interposing::library_function<decltype(avahi_record_browser_new)>(__func__);
     if (client == nullptr || next == nullptr) {
         return nullptr;
     }

@@ -8,7 +8,6 @@
 // segment (JFIF, Exif) comes first, so one that starts with its tables is not typed at all.
 // Its vendor job attributes it takes with any value, which the driver then clamps without a word.
 // These stand in front of the library's entry points, in the program only.
-#include <dlfcn.h>
 #include <pappl/pappl.h>
 
 #include <cstring>
@@ -16,15 +15,14 @@
 #include <string_view>
 
 #include "checks/vendor_attributes.h"
+#include "interposers/interposing.h"
+
+namespace interposing = kt739::app::interposing;
 
 // PAPPL's answer that a job attribute's value was not taken and the job goes on without it.
 extern "C" void _papplClientRespondIPPIgnored(pappl_client_t* client, ipp_attribute_t* attr);
 
 namespace {
-
-template <class Function> Function* library_function(const char* name) {
-    return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
-}
 
 constexpr const char* hold_reason = "job-hold-until-specified";
 constexpr const char* octet_stream = "application/octet-stream";
@@ -45,15 +43,6 @@ bool printable(std::string_view format) {
 bool requested(cups_array_t* requested_attributes, const char* name) {
     return requested_attributes == nullptr ||
            cupsArrayFind(requested_attributes, const_cast<char*>(name)) != nullptr;
-}
-
-ipp_attribute_t* last_attribute(ipp_t* ipp) {
-    ipp_attribute_t* last = nullptr;
-    for (ipp_attribute_t* attr = ippFirstAttribute(ipp); attr != nullptr;
-         attr = ippNextAttribute(ipp)) {
-        last = attr;
-    }
-    return last;
 }
 
 // The format the document is: as PAPPL typed its first bytes, or as the request names it.
@@ -131,16 +120,16 @@ extern "C" {
 
 void _papplJobCopyStateNoLock(pappl_job_t* job, ipp_tag_t group, ipp_t* ipp,
                               cups_array_t* requested_attributes) {
-    static auto* next = library_function<decltype(_papplJobCopyStateNoLock)>(__func__);
+    static auto* next = interposing::library_function<decltype(_papplJobCopyStateNoLock)>(__func__);
     if (!(papplJobGetReasons(job) & PAPPL_JREASON_JOB_HOLD_UNTIL_SPECIFIED) ||
         !requested(requested_attributes, "job-state-reasons")) {
         next(job, group, ipp, requested_attributes);
         return;
     }
-    ipp_attribute_t* mark = last_attribute(ipp);
+    ipp_attribute_t* mark = interposing::last_attribute(ipp);
     next(job, group, ipp, requested_attributes);
     // job-state-reasons comes last when PAPPL writes it.
-    ipp_attribute_t* last = last_attribute(ipp);
+    ipp_attribute_t* last = interposing::last_attribute(ipp);
     if (last != mark && last != nullptr && ippGetName(last) != nullptr &&
         std::strcmp(ippGetName(last), "job-state-reasons") == 0) {
         ippSetString(ipp, &last, ippGetCount(last), hold_reason);
@@ -152,7 +141,8 @@ void _papplJobCopyStateNoLock(pappl_job_t* job, ipp_tag_t group, ipp_t* ipp,
 // The document attributes of Print-Job, Validate-Job, Create-Job and Send-Document, and the
 // vendor job attributes of the first three.
 bool _papplJobValidateDocumentAttributes(pappl_client_t* client) {
-    static auto* next = library_function<decltype(_papplJobValidateDocumentAttributes)>(__func__);
+    static auto* next =
+        interposing::library_function<decltype(_papplJobValidateDocumentAttributes)>(__func__);
     ipp_t* request = papplClientGetRequest(client);
     const bool valid = next(client);
     bool fidelity = false;

@@ -7,7 +7,6 @@
 // waits until the printer is free and then prints the oldest job waiting, whichever job it was
 // started for. PAPPL starts a thread whenever a job arrives at an idle printer and whenever a
 // job ends with others waiting, so every waiting job gets one.
-#include <dlfcn.h>
 #include <malloc.h>
 #include <pappl/pappl.h>
 
@@ -15,11 +14,11 @@
 #include <map>
 #include <mutex>
 
-namespace {
+#include "interposers/interposing.h"
 
-template <class Function> Function* library_function(const char* name) {
-    return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
-}
+namespace interposing = kt739::app::interposing;
+
+namespace {
 
 std::mutex turns_mutex;
 std::condition_variable turn_ended;
@@ -63,7 +62,7 @@ extern "C" {
 // The thread of a job waiting in the queue. The job it was started for may have been printed by
 // another thread by the time it runs, so only its printer is read, before the wait.
 void* _papplJobProcess(pappl_job_t* job) {
-    static auto* next = library_function<decltype(_papplJobProcess)>(__func__);
+    static auto* next = interposing::library_function<decltype(_papplJobProcess)>(__func__);
     pappl_printer_t* printer = papplJobGetPrinter(job);
     take_turn(printer);
     bool emptied = false;
@@ -84,7 +83,7 @@ void* _papplJobProcess(pappl_job_t* job) {
 
 // A raster job printed as its request streams in; it never waits in the queue.
 void _papplJobProcessRaster(pappl_job_t* job, pappl_client_t* client) {
-    static auto* next = library_function<decltype(_papplJobProcessRaster)>(__func__);
+    static auto* next = interposing::library_function<decltype(_papplJobProcessRaster)>(__func__);
     pappl_printer_t* printer = papplJobGetPrinter(job);
     take_turn(printer);
     next(job, client);

@@ -3,13 +3,16 @@
 // large to print, or damaged, sends the job's thread round that loop for ever and the printer
 // never takes another job. This stands in front of libpng's png_read_end, in the program only,
 // and returns from it when it fails, so the filter goes on to free the image and fail the job.
-#include <dlfcn.h>
 #include <png.h>
 
 #include <csetjmp>
 
+#include "interposers/interposing.h"
+
+namespace interposing = kt739::app::interposing;
+
 extern "C" void png_read_end(png_structrp png, png_inforp info) {
-    static auto* next = reinterpret_cast<decltype(png_read_end)*>(dlsym(RTLD_NEXT, __func__));
+    static auto* next = interposing::library_function<decltype(png_read_end)>(__func__);
     if (next == nullptr || png == nullptr) {
         return;
     }

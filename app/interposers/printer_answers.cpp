@@ -6,7 +6,6 @@
 // the server runs, so that the sub-commands that look a printer up by its id (delete, modify)
 // find none. It lists image/pwg-raster twice when the driver's format is PWG raster. These
 // stand in front of the library's copy of a printer's attributes, in the program only.
-#include <dlfcn.h>
 #include <pappl/pappl.h>
 
 #include <cstring>
@@ -14,26 +13,16 @@
 #include <string_view>
 #include <vector>
 
-namespace {
+#include "interposers/interposing.h"
 
-template <class Function> Function* library_function(const char* name) {
-    return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
-}
+namespace interposing = kt739::app::interposing;
+
+namespace {
 
 constexpr const char* languages_attribute = "printer-strings-languages-supported";
 
 // The answer the copy on this thread is filling, while it runs.
 thread_local ipp_t* answer = nullptr;
-
-// The answer's last attribute, so that what the copy adds can be told from what came before.
-ipp_attribute_t* last_attribute(ipp_t* ipp) {
-    ipp_attribute_t* last = nullptr;
-    for (ipp_attribute_t* attr = ippFirstAttribute(ipp); attr != nullptr;
-         attr = ippNextAttribute(ipp)) {
-        last = attr;
-    }
-    return last;
-}
 
 // The attributes after `mark` (all of them when it is null).
 std::vector<ipp_attribute_t*> attributes_after(ipp_t* ipp, ipp_attribute_t* mark) {
@@ -66,9 +55,10 @@ extern "C" {
 
 void _papplPrinterCopyAttributesNoLock(pappl_printer_t* printer, pappl_client_t* client,
                                        cups_array_t* requested, const char* format) {
-    static auto* next = library_function<decltype(_papplPrinterCopyAttributesNoLock)>(__func__);
+    static auto* next =
+        interposing::library_function<decltype(_papplPrinterCopyAttributesNoLock)>(__func__);
     ipp_t* response = papplClientGetResponse(client);
-    ipp_attribute_t* mark = last_attribute(response);
+    ipp_attribute_t* mark = interposing::last_attribute(response);
     answer = response;
     next(printer, client, requested, format);
     answer = nullptr;
@@ -88,7 +78,7 @@ void _papplPrinterCopyAttributesNoLock(pappl_printer_t* printer, pappl_client_t*
 // The languages value goes into the answer the copy is filling, where it belongs.
 ipp_attribute_t* ippAddStrings(ipp_t* ipp, ipp_tag_t group, ipp_tag_t value_tag, const char* name,
                                int num_values, const char* language, const char* const* values) {
-    static auto* next = library_function<decltype(ippAddStrings)>(__func__);
+    static auto* next = interposing::library_function<decltype(ippAddStrings)>(__func__);
     if (answer != nullptr && ipp != answer && name != nullptr &&
         std::strcmp(name, languages_attribute) == 0) {
         ipp = answer;

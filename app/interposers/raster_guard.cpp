@@ -5,13 +5,14 @@
 // PAPPL's own check refuses (no width), so that the job is aborted before a line is read. The
 // reason is noted for the job's end, which tells it.
 #include <cups/raster.h>
-#include <dlfcn.h>
 
 #include "checks/raster_header.h"
+#include "interposers/interposing.h"
+
+namespace interposing = kt739::app::interposing;
 
 extern "C" unsigned cupsRasterReadHeader2(cups_raster_t* raster, cups_page_header2_t* header) {
-    static auto* next =
-        reinterpret_cast<decltype(cupsRasterReadHeader2)*>(dlsym(RTLD_NEXT, __func__));
+    static auto* next = interposing::library_function<decltype(cupsRasterReadHeader2)>(__func__);
     if (next == nullptr || next(raster, header) == 0) {
         return 0;
     }
