@@ -39,6 +39,15 @@ device_state* state_of(pappl_device_t* device) {
     return states.contains(state) ? state : nullptr;
 }
 
+device_state* writable_state(pappl_device_t* device) {
+    device_state* state = state_of(device);
+    if (state == nullptr || !state->failure.empty()) {
+        errno = EIO;
+        return nullptr;
+    }
+    return state;
+}
+
 void close_device(pappl_device_t* device) {
     device_state* state = state_of(device);
     if (state == nullptr) {

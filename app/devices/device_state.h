@@ -21,6 +21,9 @@ struct device_state {
 device_state& attach_state(pappl_device_t* device);
 // The device's state when it is one of the application's devices, else null.
 device_state* state_of(pappl_device_t* device);
+// The state of a device that works, for a write; null, with errno at EIO, when the device is not
+// one of the application's or has failed.
+device_state* writable_state(pappl_device_t* device);
 // Closes the device's descriptor and forgets its state: the close callback of both schemes.
 void close_device(pappl_device_t* device);
 // Keeps the first reason, logs it through PAPPL and leaves errno at EIO for PAPPL's callers.

@@ -182,9 +182,8 @@ bool socket_finish_job(pappl_device_t* device, device_state& state) {
 }
 
 ssize_t write_socket(pappl_device_t* device, const void* bytes, std::size_t count) {
-    device_state* state = state_of(device);
-    if (state == nullptr || !state->failure.empty()) {
-        errno = EIO;
+    device_state* state = writable_state(device);
+    if (state == nullptr) {
         return -1;
     }
     const auto* next = static_cast<const std::uint8_t*>(bytes);

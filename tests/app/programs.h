@@ -20,27 +20,11 @@
 #include <vector>
 
 #include "files/file_read.h"
+#include "loopback.h"
 
 extern char** environ;
 
 namespace kt739::app::test {
-
-// The program of that name on PATH or in the system's administration folders (cupsd, lpadmin).
-inline std::optional<std::filesystem::path> find_program(const std::string& name) {
-    std::string folders = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-    folders += ":/usr/sbin:/sbin";
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const std::filesystem::path candidate =
-            std::filesystem::path(folders.substr(start, end - start)) / name;
-        if (end > start && access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-        start = end + 1;
-    }
-    return std::nullopt;
-}
 
 // Starts the program with the variables set or replaced; its output and errors in the files.
 inline pid_t start_program(const std::filesystem::path& program,
