@@ -21,29 +21,33 @@ constexpr int spare = 2;
 // One row, walked by `step` (1 left to right, -1 right to left): the spreading mirrors with it.
 // The shares for the pixels ahead and for the rows below are carried along and each column
 // written once, rather than twelve writes a pixel. The row below takes twice what the one after
-// it takes, so one set of sums serves both.
+// it takes, so one set of sums serves both. No pixel done before this row reaches two rows
+// below it, so that row's errors are set here rather than added to, every column of it once.
 template <int step>
-void diffuse_row(const std::uint8_t* levels, std::uint8_t* dots, LONG width, int* here, int* next,
-                 int* after) {
+void diffuse_row(const std::uint8_t* levels, std::uint8_t* dots, LONG width, const int* here,
+                 int* next, int* after) {
     LONG x = step > 0 ? 0 : width - 1;
-    int ahead = 0, beyond = 0;
+    // The shares of the last two pixels, which the current one takes 8 and 4 of.
+    int share = 0, earlier = 0;
     // Weighted 1 2 4 2 1 from the pixels done, for the columns from two behind the current
     // pixel to one ahead of it.
     int behind2 = 0, behind1 = 0, under = 0, ahead1 = 0;
     for (LONG i = 0; i < width; ++i, x += step) {
-        const int value = (int(levels[x]) << error_bits) + here[x] + ahead;
+        // The last share comes last: all else is known a pixel early.
+        const int known = (int(levels[x]) << error_bits) + here[x] + 4 * earlier;
+        const int value = known + 8 * share;
         // Without a branch, since which way a pixel goes cannot be foreseen, and with the
         // multiplication begun before the pixel's way is known.
         const int scaled = value * forty_second;
-        const int dot = value < (128 << error_bits) ? 1 : 0;
-        dots[x] = std::uint8_t(dot);
-        const int share = (scaled - ((dot - 1) & white_scaled)) >> 16;
-        ahead = beyond + 8 * share;
-        beyond = 4 * share;
+        // All ones where the pixel stays white: no longer to work out than the product.
+        const int white = ((128 << error_bits) - 1 - value) >> 31;
+        dots[x] = std::uint8_t(white + 1);
+        earlier = share;
+        share = (scaled - (white & white_scaled)) >> 16;
         // Column x - 2 step is reached by no later pixel.
         const int done = behind2 + share;
         next[x - 2 * step] += 2 * done;
-        after[x - 2 * step] += done;
+        after[x - 2 * step] = done;
         behind2 = behind1 + 2 * share;
         behind1 = under + 4 * share;
         under = ahead1 + 2 * share;
@@ -52,26 +56,7 @@ void diffuse_row(const std::uint8_t* levels, std::uint8_t* dots, LONG width, int
     const int rest[] = {behind2, behind1, under, ahead1};
     for (int k = 0; k < 4; ++k) {
         next[x + (k - 2) * step] += 2 * rest[k];
-        after[x + (k - 2) * step] += rest[k];
-    }
-}
-
-// Serpentine: rows alternate direction, so the errors do not pile up into diagonal worms.
-void diffuse(std::span<const std::uint8_t> levels, LONG width, LONG height,
-             std::span<std::uint8_t> dots) {
-    const std::size_t stride = std::size_t(width) + 2 * spare;
-    std::vector<int> errors(3 * stride, 0);
-    for (LONG y = 0; y < height; ++y) {
-        int* here = &errors[std::size_t(y % 3) * stride + spare];
-        int* next = &errors[std::size_t((y + 1) % 3) * stride + spare];
-        int* after = &errors[std::size_t((y + 2) % 3) * stride + spare];
-        const std::size_t row = std::size_t(y) * std::size_t(width);
-        if ((y & 1) == 0) {
-            diffuse_row<1>(&levels[row], &dots[row], width, here, next, after);
-        } else {
-            diffuse_row<-1>(&levels[row], &dots[row], width, here, next, after);
-        }
-        std::fill(here - spare, here + width + spare, 0);
+        after[x + (k - 2) * step] = rest[k];
     }
 }
 
@@ -93,22 +78,22 @@ constexpr std::array<std::array<std::uint8_t, 8>, 8> bayer_matrix() {
 }
 constexpr auto bayer = bayer_matrix();
 
-void order(std::span<const std::uint8_t> levels, LONG width, LONG height, POINTL origin,
-           std::span<std::uint8_t> dots) {
-    for (LONG y = 0; y < height; ++y) {
-        const auto& row = bayer[std::size_t((origin.y + y) & 7)];
-        for (LONG x = 0; x < width; ++x) {
-            const std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
-            // Thresholds 2, 6 .. 254 midway between the 65 shares of dots the matrix can give.
-            dots[at] = levels[at] < row[std::size_t((origin.x + x) & 7)] * 4 + 2 ? 1 : 0;
-        }
+void order_row(const std::uint8_t* levels, LONG width, LONG left,
+               const std::array<std::uint8_t, 8>& matrix_row, std::uint8_t* dots) {
+    for (LONG x = 0; x < width; ++x) {
+        // Thresholds 2, 6 .. 254 midway between the 65 shares of dots the matrix can give.
+        dots[x] = levels[x] < matrix_row[std::size_t((left + x) & 7)] * 4 + 2 ? 1 : 0;
     }
 }
 
-void threshold(std::span<const std::uint8_t> levels, std::span<std::uint8_t> dots) {
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-        dots[i] = levels[i] < 128 ? 1 : 0;
+void threshold_row(const std::uint8_t* levels, LONG width, std::uint8_t* dots) {
+    for (LONG x = 0; x < width; ++x) {
+        dots[x] = levels[x] < 128 ? 1 : 0;
     }
+}
+
+std::size_t error_stride(LONG width) {
+    return std::size_t(width) + 2 * spare;
 }
 
 } // namespace
@@ -121,19 +106,44 @@ const std::map<std::string, dither_method>& dither_methods() {
     return names;
 }
 
-void dither(dither_method method, std::span<const std::uint8_t> levels, LONG width, LONG height,
-            POINTL origin, std::span<std::uint8_t> dots) {
-    switch (method) {
-    case dither_method::diffusion:
-        diffuse(levels, width, height, dots);
+row_dither::row_dither(dither_method method, LONG width, POINTL origin)
+    : method_(method), width_(width), origin_(origin),
+      errors_(method == dither_method::diffusion ? 3 * error_stride(width) : 0, 0) {}
+
+void row_dither::next_row(const std::uint8_t* levels, std::uint8_t* dots) {
+    const LONG y = row_++;
+    switch (method_) {
+    case dither_method::diffusion: {
+        // Serpentine: rows alternate direction, so the errors do not pile up into diagonal
+        // worms. The three rows of errors take turns: this row's becomes the one after next.
+        const std::size_t stride = error_stride(width_);
+        int* const rows = errors_.data() + spare;
+        const int* here = rows + std::size_t(y % 3) * stride;
+        int* next = rows + std::size_t((y + 1) % 3) * stride;
+        int* after = rows + std::size_t((y + 2) % 3) * stride;
+        if ((y & 1) == 0) {
+            diffuse_row<1>(levels, dots, width_, here, next, after);
+        } else {
+            diffuse_row<-1>(levels, dots, width_, here, next, after);
+        }
         return;
+    }
     case dither_method::ordered:
-        order(levels, width, height, origin, dots);
+        order_row(levels, width_, origin_.x, bayer[std::size_t((origin_.y + y) & 7)], dots);
         return;
     case dither_method::threshold:
     case dither_method::printer:
-        threshold(levels, dots);
+        threshold_row(levels, width_, dots);
         return;
+    }
+}
+
+void dither(dither_method method, std::span<const std::uint8_t> levels, LONG width, LONG height,
+            POINTL origin, std::span<std::uint8_t> dots) {
+    row_dither rows(method, width, origin);
+    for (LONG y = 0; y < height; ++y) {
+        const std::size_t at = std::size_t(y) * std::size_t(width);
+        rows.next_row(levels.data() + at, dots.data() + at);
     }
 }
 
