@@ -26,74 +26,54 @@ bool empty(const RECTL& r) {
     return r.right <= r.left || r.bottom <= r.top;
 }
 
-// Index 1 of the bitmap prints: its palette is white, black.
-gdi::bitmap dot_bitmap(const dithered_dots& dots, SIZEL size) {
-    static constexpr ULONG colours[] = {white, black};
-    gdi::bitmap bits = gdi::bitmap::indexed(size, BMF_1BPP, colours);
-    const engine::bitmap_view view = bits.view();
-    const std::uint8_t* dot = dots.dots.data();
-    for (LONG y = 0; y < size.cy; ++y) {
-        BYTE* row = view.row(y);
-        LONG x = 0;
-        // Eight dots a byte, then the row's last few. The eight dots (0 or 1) read as one
-        // little-endian word, the product gathers dot k at bit 63 - k without carries.
-        for (; x + 8 <= size.cx; x += 8, dot += 8) {
-            static_assert(std::endian::native == std::endian::little);
-            std::uint64_t eight = 0;
-            std::memcpy(&eight, dot, 8);
-            row[x >> 3] = BYTE((eight * 0x8040201008040201u) >> 56);
-        }
-        for (; x < size.cx; ++x, ++dot) {
-            row[x >> 3] |= BYTE(*dot << (7 - (x & 7)));
-        }
+// A row of dots (0 or 1) as a row of a one-bit bitmap whose index 1 prints.
+void pack_row(const std::uint8_t* dots, const std::uint8_t*, LONG width, BYTE* row) {
+    LONG x = 0;
+    // Eight dots a byte, then the row's last few. The eight dots (0 or 1) read as one
+    // little-endian word, the product gathers dot k at bit 63 - k without carries.
+    for (; x + 8 <= width; x += 8) {
+        static_assert(std::endian::native == std::endian::little);
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, dots + x, 8);
+        row[x >> 3] = BYTE((eight * 0x8040201008040201u) >> 56);
     }
-    return bits;
+    if (x < width) {
+        BYTE last = 0;
+        for (const LONG from = x; x < width; ++x) {
+            last = BYTE(last | dots[x] << (7 - (x - from)));
+        }
+        row[(width - 1) >> 3] = last;
+    }
 }
 
-// Index 2, white like index 0, is where the image is clear.
-gdi::bitmap keyed_bitmap(const dithered_dots& dots, SIZEL size) {
-    static constexpr ULONG colours[] = {white, black, white};
-    gdi::bitmap bits = gdi::bitmap::indexed(size, BMF_8BPP, colours);
-    const engine::bitmap_view view = bits.view();
-    std::size_t at = 0;
-    for (LONG y = 0; y < size.cy; ++y) {
-        BYTE* row = view.row(y);
-        for (LONG x = 0; x < size.cx; ++x, ++at) {
-            row[x] = dots.alpha[at] < 128 ? 2 : dots.dots[at];
-        }
+// A row of an eight-bit bitmap whose index 2, white like index 0, is where the image is clear.
+void key_row(const std::uint8_t* dots, const std::uint8_t* alpha, LONG width, BYTE* row) {
+    for (LONG x = 0; x < width; ++x) {
+        row[x] = alpha[x] < 128 ? 2 : dots[x];
     }
-    return bits;
 }
 
-// Black or white, premultiplied by the image's coverage.
-gdi::bitmap blended_bitmap(const dithered_dots& dots, SIZEL size) {
-    gdi::bitmap bits = gdi::bitmap::rgb(size, BMF_32BPP);
-    const engine::bitmap_view view = bits.view();
-    std::size_t at = 0;
-    for (LONG y = 0; y < size.cy; ++y) {
-        BYTE* pixel = view.row(y);
-        for (LONG x = 0; x < size.cx; ++x, ++at, pixel += 4) {
-            const BYTE alpha = dots.alpha.empty() ? 255 : dots.alpha[at];
-            const BYTE level = dots.dots[at] != 0 ? 0 : alpha;
-            pixel[0] = pixel[1] = pixel[2] = level;
-            pixel[3] = alpha;
-        }
+// A row of black or white, premultiplied by the image's coverage (all of it without alpha).
+void blend_row(const std::uint8_t* dots, const std::uint8_t* alpha, LONG width, BYTE* pixel) {
+    for (LONG x = 0; x < width; ++x, pixel += 4) {
+        const BYTE coverage = alpha == nullptr ? 255 : alpha[x];
+        const BYTE level = dots[x] != 0 ? 0 : coverage;
+        pixel[0] = pixel[1] = pixel[2] = level;
+        pixel[3] = coverage;
     }
-    return bits;
 }
 
-// Every level through the table, eight at a time so that the lookups overlap.
-void tone_levels(const tone_table& tone, std::vector<std::uint8_t>& levels) {
-    std::uint8_t* level = levels.data();
-    std::uint8_t* const end = level + levels.size();
-    for (; end - level >= 8; level += 8) {
-        const std::uint8_t eight[8] = {tone[level[0]], tone[level[1]], tone[level[2]],
-                                       tone[level[3]], tone[level[4]], tone[level[5]],
-                                       tone[level[6]], tone[level[7]]};
-        std::memcpy(level, eight, 8);
+// A row of levels through the table, eight at a time so that the lookups overlap.
+void tone_row(const tone_table& tone, const std::uint8_t* levels, LONG width, std::uint8_t* toned) {
+    LONG x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const std::uint8_t* l = levels + x;
+        const std::uint8_t eight[8] = {tone[l[0]], tone[l[1]], tone[l[2]], tone[l[3]],
+                                       tone[l[4]], tone[l[5]], tone[l[6]], tone[l[7]]};
+        std::memcpy(toned + x, eight, 8);
     }
-    for (; level != end; ++level) {
-        *level = tone[*level];
+    for (; x < width; ++x) {
+        toned[x] = tone[levels[x]];
     }
 }
 
@@ -101,20 +81,67 @@ SIZEL size_of(const RECTL& r) {
     return {r.right - r.left, r.bottom - r.top};
 }
 
+// The dots of `window` (page dots) of the image resampled to the placement's target, row by row
+// from the top: each row's levels are taken, toned and dithered when it is reached, and handed
+// to `take(y, dots, alpha)` with their coverage (null when all of it is opaque).
+template <typename Take>
+void dither_rows(const decoded_image& image, const dithered_placement& placement,
+                 const RECTL& window, const dithering& how, Take&& take) {
+    const RECTL inside{window.left - placement.target.left, window.top - placement.target.top,
+                       window.right - placement.target.left, window.bottom - placement.target.top};
+    window_levels levels(image, placement.source, quarter_turn(placement.quarter_turns),
+                         how.transparent, size_of(placement.target), inside);
+    const tone_table tone = how.method == dither_method::threshold ? adjustment_table(how.tone)
+                                                                   : dithering_table(how.tone);
+    const LONG width = levels.width();
+    row_dither dither(how.method, width, {window.left, window.top});
+    uninitialized_vector<std::uint8_t> toned(static_cast<std::size_t>(width));
+    uninitialized_vector<std::uint8_t> dots(static_cast<std::size_t>(width));
+    for (LONG y = 0; y < levels.height(); ++y) {
+        const level_row row = levels.row(y);
+        tone_row(tone, row.gray, width, toned.data());
+        dither.next_row(toned.data(), dots.data());
+        take(y, dots.data(), row.alpha);
+    }
+}
+
+// The dots of the window drawn into a new bitmap, each row written by `write` as it is dithered.
+template <typename Write>
+gdi::bitmap dithered_bitmap(gdi::bitmap bits, const decoded_image& image,
+                            const dithered_placement& placement, const RECTL& window,
+                            const dithering& how, Write write) {
+    const engine::bitmap_view view = bits.view();
+    const LONG width = window.right - window.left;
+    dither_rows(image, placement, window, how,
+                [&](LONG y, const std::uint8_t* dots, const std::uint8_t* alpha) {
+                    write(dots, alpha, width, view.row(y));
+                });
+    return bits;
+}
+
+gdi::bitmap dot_bitmap(const decoded_image& image, const dithered_placement& placement,
+                       const RECTL& window, const dithering& how) {
+    static constexpr ULONG colours[] = {white, black};
+    return dithered_bitmap(gdi::bitmap::indexed(size_of(window), BMF_1BPP, colours), image,
+                           placement, window, how, pack_row);
+}
+
 } // namespace
 
 dithered_dots dither_image(const decoded_image& image, const dithered_placement& placement,
                            const RECTL& window, const dithering& how) {
-    const gray_image shown =
-        gray_of(image, placement.source, quarter_turn(placement.quarter_turns), how.transparent);
-    const RECTL inside{window.left - placement.target.left, window.top - placement.target.top,
-                       window.right - placement.target.left, window.bottom - placement.target.top};
-    gray_image dots = resample(shown, size_of(placement.target), inside);
-    const tone_table tone = how.method == dither_method::threshold ? adjustment_table(how.tone)
-                                                                   : dithering_table(how.tone);
-    tone_levels(tone, dots.gray);
-    dithered_dots out{std::vector<std::uint8_t>(dots.gray.size()), std::move(dots.alpha)};
-    dither(how.method, dots.gray, dots.width, dots.height, {window.left, window.top}, out.dots);
+    const std::size_t width = std::size_t(window.right - window.left);
+    const std::size_t count = width * std::size_t(window.bottom - window.top);
+    dithered_dots out;
+    out.dots.reserve(count);
+    dither_rows(image, placement, window, how,
+                [&](LONG, const std::uint8_t* dots, const std::uint8_t* alpha) {
+                    out.dots.insert(out.dots.end(), dots, dots + width);
+                    if (alpha != nullptr) {
+                        out.alpha.reserve(count);
+                        out.alpha.insert(out.alpha.end(), alpha, alpha + width);
+                    }
+                });
     return out;
 }
 
@@ -126,20 +153,22 @@ dithered_drawing dithered_drawing::upright(SIZEL page, const decoded_image& imag
     if (empty(window)) {
         return drawing;
     }
-    const dithered_dots dots = dither_image(image, placement, window, how);
     const SIZEL size = size_of(window);
     drawing.window_ = window;
     drawing.opacity_ = how.opacity;
     drawing.has_alpha_ = image.has_alpha;
     if (image.has_alpha || how.opacity < 255) {
         drawing.call_ = call::blend;
-        drawing.bits_.emplace(blended_bitmap(dots, size));
+        drawing.bits_.emplace(dithered_bitmap(gdi::bitmap::rgb(size, BMF_32BPP), image, placement,
+                                              window, how, blend_row));
     } else if (how.transparent) {
+        static constexpr ULONG colours[] = {white, black, white};
         drawing.call_ = call::key;
-        drawing.bits_.emplace(keyed_bitmap(dots, size));
+        drawing.bits_.emplace(dithered_bitmap(gdi::bitmap::indexed(size, BMF_8BPP, colours), image,
+                                              placement, window, how, key_row));
     } else {
         drawing.call_ = call::copy;
-        drawing.bits_.emplace(dot_bitmap(dots, size));
+        drawing.bits_.emplace(dot_bitmap(image, placement, window, how));
     }
     return drawing;
 }
@@ -174,10 +203,9 @@ dithered_drawing dithered_drawing::turned(SIZEL page, const decoded_image& image
     if (empty(window)) {
         return drawing;
     }
-    const dithered_dots dots = dither_image(image, {source, 0, target}, window, how);
     drawing.call_ = call::turn;
     drawing.window_ = window;
-    drawing.bits_.emplace(dot_bitmap(dots, size_of(window)));
+    drawing.bits_.emplace(dot_bitmap(image, {source, 0, target}, window, how));
     drawing.corners_ = {turn(window.left, window.top, s), turn(window.right, window.top, s),
                         turn(window.left, window.bottom, s)};
     return drawing;

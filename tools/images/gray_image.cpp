@@ -60,7 +60,7 @@ std::uint8_t to_byte(float value) {
 }
 
 // Every target pixel along the axis is one source pixel, whole: the map of an image drawn at its
-// own size.
+// own size, or enlarged by whole pixels.
 bool one_to_one(const axis_map& map) {
     for (std::size_t i = 0; i + 1 < map.first.size(); ++i) {
         if (map.first[i + 1] - map.first[i] != 1 || map.taps[map.first[i]].weight != 1.0f) {
@@ -70,10 +70,52 @@ bool one_to_one(const axis_map& map) {
     return true;
 }
 
+// The source pixel of each target pixel of a map that is one to one.
+std::vector<LONG> sources(const axis_map& map) {
+    std::vector<LONG> out;
+    out.reserve(map.taps.size());
+    for (const axis_map::tap& tap : map.taps) {
+        out.push_back(tap.source);
+    }
+    return out;
+}
+
+// Whether the sources are one run of pixels in order, as an upright image's columns are.
+bool consecutive(const std::vector<LONG>& sources) {
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (sources[i] != sources[0] + LONG(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The gray of a pixel weighted by its coverage, as its colour's own.
+std::uint8_t own_level(std::uint8_t gray, std::uint8_t coverage) {
+    return coverage == 0 ? 255 : to_byte(std::min(255.0f, float(gray) * 255 / float(coverage)));
+}
+
+// The pixels `columns` of a row of levels and coverage (null when opaque), one a dot.
+void pick_dots(const std::uint8_t* gray, const std::uint8_t* coverage,
+               const std::vector<LONG>& columns, std::uint8_t* out_gray, std::uint8_t* out_alpha) {
+    if (coverage == nullptr) {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            out_gray[i] = gray[columns[i]];
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const LONG s = columns[i];
+        out_alpha[i] = coverage[s];
+        out_gray[i] = own_level(gray[s], coverage[s]);
+    }
+}
+
 // The resampling of an image at its own size, which picks pixels: the same bytes as the sums of
 // whole weights would give, without them.
 gray_image pick(const gray_image& image, const axis_map& across, const axis_map& down) {
-    const std::size_t width = across.taps.size();
+    const std::vector<LONG> columns = sources(across);
+    const std::size_t width = columns.size();
     const std::size_t height = down.taps.size();
     const bool alpha = !image.alpha.empty();
     gray_image out;
@@ -82,34 +124,47 @@ gray_image pick(const gray_image& image, const axis_map& across, const axis_map&
     out.gray.resize(width * height);
     out.alpha.resize(alpha ? out.gray.size() : 0);
     // Columns in order, as an upright image's are, are copied a row at a time.
-    bool in_order = true;
-    for (std::size_t i = 0; i < width; ++i) {
-        in_order = in_order && across.taps[i].source == across.taps[0].source + LONG(i);
-    }
+    const bool in_order = consecutive(columns);
     for (std::size_t y = 0; y < height; ++y) {
         const std::size_t from = std::size_t(down.taps[y].source) * std::size_t(image.width);
-        const std::uint8_t* gray = &image.gray[from];
         std::uint8_t* target = &out.gray[y * width];
         if (!alpha && in_order) {
-            std::copy_n(gray + across.taps[0].source, width, target);
+            std::copy_n(&image.gray[from] + columns[0], width, target);
             continue;
         }
-        if (!alpha) {
-            for (std::size_t i = 0; i < width; ++i) {
-                target[i] = gray[across.taps[i].source];
-            }
-            continue;
-        }
-        const std::uint8_t* coverage = &image.alpha[from];
-        for (std::size_t i = 0; i < width; ++i) {
-            const LONG s = across.taps[i].source;
-            out.alpha[y * width + i] = coverage[s];
-            target[i] = coverage[s] == 0
-                            ? 255
-                            : to_byte(std::min(255.0f, float(gray[s]) * 255 / float(coverage[s])));
-        }
+        pick_dots(&image.gray[from], alpha ? &image.alpha[from] : nullptr, columns, target,
+                  alpha ? &out.alpha[y * width] : nullptr);
     }
     return out;
+}
+
+// The driver's row loop, vectorised where the processor allows.
+const RowKernels& row_kernels() {
+    static const RowKernels kernels = RowKernelsOf(DetectVectorLevel());
+    return kernels;
+}
+
+// The levels and coverage (as gray_of gives them) of `count` pixels of row `y` of the image
+// from column `left`; `alpha` is written only when the image has alpha or a key.
+void gray_of_row(const decoded_image& image, LONG y, LONG left, LONG count,
+                 std::optional<std::uint32_t> key, std::uint8_t* gray, std::uint8_t* alpha) {
+    const std::size_t bytes = image.has_alpha ? 4 : 3;
+    const BYTE* pixel = image.pixels.view().row(y) + std::size_t(left) * bytes;
+    // An opaque row's levels alone, by the driver's own loop.
+    if (!image.has_alpha && !key) {
+        row_kernels().GrayOfPixels(pixel, count, gray);
+        return;
+    }
+    for (LONG x = 0; x < count; ++x, pixel += bytes) {
+        gray[x] = gray_level(pixel);
+        if (image.has_alpha) {
+            alpha[x] = pixel[3];
+            continue;
+        }
+        const bool keyed = std::uint32_t(pixel[0] | pixel[1] << 8 | pixel[2] << 16) == *key;
+        alpha[x] = keyed ? 0 : 255;
+        gray[x] = keyed ? 0 : gray[x];
+    }
 }
 
 } // namespace
@@ -127,29 +182,22 @@ gray_image gray_of(const decoded_image& image, const RECTL& area, image_orientat
     if (clear_pixels) {
         out.alpha.resize(count);
     }
-    const engine::bitmap_view view = image.pixels.view();
-    const std::size_t bytes = image.has_alpha ? 4 : 3;
-    // An upright opaque image: its rows' levels alone, by the driver's own row loop, vectorised
-    // where the processor allows.
-    if (turn == image_orientation::upright && !clear_pixels) {
-        const RowKernels kernels = RowKernelsOf(DetectVectorLevel());
+    // An upright image's pixels are read along its rows; turned ones point by point.
+    if (turn == image_orientation::upright) {
         for (LONG y = 0; y < out.height; ++y) {
-            kernels.GrayOfPixels(view.row(area.top + y) + std::size_t(area.left) * bytes, out.width,
-                                 &out.gray[std::size_t(y) * std::size_t(out.width)]);
+            const std::size_t at = std::size_t(y) * std::size_t(out.width);
+            gray_of_row(image, area.top + y, area.left, out.width, key, &out.gray[at],
+                        clear_pixels ? &out.alpha[at] : nullptr);
         }
         return out;
     }
+    const engine::bitmap_view view = image.pixels.view();
+    const std::size_t bytes = image.has_alpha ? 4 : 3;
     std::size_t at = 0;
-    // An upright image's pixels are read along its rows; turned ones point by point.
-    const bool upright = turn == image_orientation::upright;
     for (LONG y = 0; y < out.height; ++y) {
-        const BYTE* row = view.row(area.top + y) + std::size_t(area.left) * bytes;
         for (LONG x = 0; x < out.width; ++x, ++at) {
-            const POINTL p =
-                upright ? POINTL{x, y} : stored_point(turn, x, y, area_width, area_height);
-            const BYTE* pixel =
-                upright ? row + std::size_t(x) * bytes
-                        : view.row(area.top + p.y) + std::size_t(area.left + p.x) * bytes;
+            const POINTL p = stored_point(turn, x, y, area_width, area_height);
+            const BYTE* pixel = view.row(area.top + p.y) + std::size_t(area.left + p.x) * bytes;
             out.gray[at] = gray_level(pixel);
             if (image.has_alpha) {
                 out.alpha[at] = pixel[3];
@@ -229,6 +277,61 @@ gray_image resample(const gray_image& image, SIZEL size, const RECTL& window) {
         }
     }
     return out;
+}
+
+window_levels::window_levels(const decoded_image& image, const RECTL& area, image_orientation turn,
+                             std::optional<std::uint32_t> key, SIZEL size, const RECTL& window)
+    : image_(image), area_(area), key_(key), window_(window), has_alpha_(image.has_alpha || key) {
+    if (turn == image_orientation::upright) {
+        const axis_map across =
+            map_axis(area.right - area.left, size.cx, window.left, window.right);
+        const axis_map down = map_axis(area.bottom - area.top, size.cy, window.top, window.bottom);
+        streamed_ = one_to_one(across) && one_to_one(down);
+        if (streamed_) {
+            rows_ = sources(down);
+            columns_ = sources(across);
+            const LONG lowest = columns_.empty() ? 0 : across.lowest;
+            const LONG highest = columns_.empty() ? -1 : across.highest;
+            for (LONG& column : columns_) {
+                column -= lowest;
+            }
+            first_column_ = area.left + lowest;
+            direct_ = !has_alpha_ && consecutive(columns_);
+            gray_.resize(columns_.size());
+            alpha_.resize(has_alpha_ ? columns_.size() : 0);
+            if (!direct_) {
+                source_gray_.resize(std::size_t(highest - lowest + 1));
+                source_alpha_.resize(has_alpha_ ? source_gray_.size() : 0);
+            }
+            return;
+        }
+    }
+    whole_ = resample(gray_of(image, area, turn, key), size, window);
+}
+
+level_row window_levels::row(LONG y) {
+    if (!streamed_) {
+        const std::size_t at = std::size_t(y) * std::size_t(width());
+        return {&whole_.gray[at], has_alpha_ ? &whole_.alpha[at] : nullptr};
+    }
+    if (rows_[std::size_t(y)] != picked_) {
+        pick_row(rows_[std::size_t(y)]);
+    }
+    return {gray_.data(), has_alpha_ ? alpha_.data() : nullptr};
+}
+
+// Row `source` of the area, read from the image's pixels now, and the window's dots of it.
+void window_levels::pick_row(LONG source) {
+    picked_ = source;
+    if (direct_) {
+        gray_of_row(image_, area_.top + source, first_column_, width(), key_, gray_.data(),
+                    nullptr);
+        return;
+    }
+    std::uint8_t* coverage = has_alpha_ ? source_alpha_.data() : nullptr;
+    gray_of_row(image_, area_.top + source, first_column_, LONG(source_gray_.size()), key_,
+                source_gray_.data(), coverage);
+    pick_dots(source_gray_.data(), coverage, columns_, gray_.data(), alpha_.data());
 }
 
 } // namespace kt739::tools
