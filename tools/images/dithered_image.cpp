@@ -63,26 +63,12 @@ void blend_row(const std::uint8_t* dots, const std::uint8_t* alpha, LONG width, 
     }
 }
 
-// A row of levels through the table, eight at a time so that the lookups overlap.
-void tone_row(const tone_table& tone, const std::uint8_t* levels, LONG width, std::uint8_t* toned) {
-    LONG x = 0;
-    for (; x + 8 <= width; x += 8) {
-        const std::uint8_t* l = levels + x;
-        const std::uint8_t eight[8] = {tone[l[0]], tone[l[1]], tone[l[2]], tone[l[3]],
-                                       tone[l[4]], tone[l[5]], tone[l[6]], tone[l[7]]};
-        std::memcpy(toned + x, eight, 8);
-    }
-    for (; x < width; ++x) {
-        toned[x] = tone[levels[x]];
-    }
-}
-
 SIZEL size_of(const RECTL& r) {
     return {r.right - r.left, r.bottom - r.top};
 }
 
 // The dots of `window` (page dots) of the image resampled to the placement's target, row by row
-// from the top: each row's levels are taken, toned and dithered when it is reached, and handed
+// from the top: each row's levels are taken, toned and dithered when it is reached and handed
 // to `take(y, dots, alpha)` with their coverage (null when all of it is opaque).
 template <typename Take>
 void dither_rows(const decoded_image& image, const dithered_placement& placement,
@@ -94,13 +80,11 @@ void dither_rows(const decoded_image& image, const dithered_placement& placement
     const tone_table tone = how.method == dither_method::threshold ? adjustment_table(how.tone)
                                                                    : dithering_table(how.tone);
     const LONG width = levels.width();
-    row_dither dither(how.method, width, {window.left, window.top});
-    uninitialized_vector<std::uint8_t> toned(static_cast<std::size_t>(width));
+    row_dither dither(how.method, tone, width, {window.left, window.top});
     uninitialized_vector<std::uint8_t> dots(static_cast<std::size_t>(width));
     for (LONG y = 0; y < levels.height(); ++y) {
         const level_row row = levels.row(y);
-        tone_row(tone, row.gray, width, toned.data());
-        dither.next_row(toned.data(), dots.data());
+        dither.next_row(row.gray, dots.data());
         take(y, dots.data(), row.alpha);
     }
 }

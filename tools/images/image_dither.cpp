@@ -24,8 +24,8 @@ constexpr int spare = 2;
 // it takes, so one set of sums serves both. No pixel done before this row reaches two rows
 // below it, so that row's errors are set here rather than added to, every column of it once.
 template <int step>
-void diffuse_row(const std::uint8_t* levels, std::uint8_t* dots, LONG width, const int* here,
-                 int* next, int* after) {
+void diffuse_row(const tone_table& tone, const std::uint8_t* levels, std::uint8_t* dots, LONG width,
+                 const int* here, int* next, int* after) {
     LONG x = step > 0 ? 0 : width - 1;
     // The shares of the last two pixels, which the current one takes 8 and 4 of.
     int share = 0, earlier = 0;
@@ -33,8 +33,8 @@ void diffuse_row(const std::uint8_t* levels, std::uint8_t* dots, LONG width, con
     // pixel to one ahead of it.
     int behind2 = 0, behind1 = 0, under = 0, ahead1 = 0;
     for (LONG i = 0; i < width; ++i, x += step) {
-        // The last share comes last: all else is known a pixel early.
-        const int known = (int(levels[x]) << error_bits) + here[x] + 4 * earlier;
+        // The last share comes last: all else, the level's tone too, is known a pixel early.
+        const int known = (int(tone[levels[x]]) << error_bits) + here[x] + 4 * earlier;
         const int value = known + 8 * share;
         // Without a branch, since which way a pixel goes cannot be foreseen, and with the
         // multiplication begun before the pixel's way is known.
@@ -78,18 +78,27 @@ constexpr std::array<std::array<std::uint8_t, 8>, 8> bayer_matrix() {
 }
 constexpr auto bayer = bayer_matrix();
 
-void order_row(const std::uint8_t* levels, LONG width, LONG left,
+void order_row(const tone_table& tone, const std::uint8_t* levels, LONG width, LONG left,
                const std::array<std::uint8_t, 8>& matrix_row, std::uint8_t* dots) {
     for (LONG x = 0; x < width; ++x) {
         // Thresholds 2, 6 .. 254 midway between the 65 shares of dots the matrix can give.
-        dots[x] = levels[x] < matrix_row[std::size_t((left + x) & 7)] * 4 + 2 ? 1 : 0;
+        dots[x] = tone[levels[x]] < matrix_row[std::size_t((left + x) & 7)] * 4 + 2 ? 1 : 0;
     }
 }
 
-void threshold_row(const std::uint8_t* levels, LONG width, std::uint8_t* dots) {
+void threshold_row(const tone_table& tone, const std::uint8_t* levels, LONG width,
+                   std::uint8_t* dots) {
     for (LONG x = 0; x < width; ++x) {
-        dots[x] = levels[x] < 128 ? 1 : 0;
+        dots[x] = tone[levels[x]] < 128 ? 1 : 0;
     }
+}
+
+constexpr tone_table unchanged_tones() {
+    tone_table table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        table[i] = std::uint8_t(i);
+    }
+    return table;
 }
 
 std::size_t error_stride(LONG width) {
@@ -106,8 +115,8 @@ const std::map<std::string, dither_method>& dither_methods() {
     return names;
 }
 
-row_dither::row_dither(dither_method method, LONG width, POINTL origin)
-    : method_(method), width_(width), origin_(origin),
+row_dither::row_dither(dither_method method, const tone_table& tone, LONG width, POINTL origin)
+    : method_(method), tone_(tone), width_(width), origin_(origin),
       errors_(method == dither_method::diffusion ? 3 * error_stride(width) : 0, 0) {}
 
 void row_dither::next_row(const std::uint8_t* levels, std::uint8_t* dots) {
@@ -122,25 +131,25 @@ void row_dither::next_row(const std::uint8_t* levels, std::uint8_t* dots) {
         int* next = rows + std::size_t((y + 1) % 3) * stride;
         int* after = rows + std::size_t((y + 2) % 3) * stride;
         if ((y & 1) == 0) {
-            diffuse_row<1>(levels, dots, width_, here, next, after);
+            diffuse_row<1>(tone_, levels, dots, width_, here, next, after);
         } else {
-            diffuse_row<-1>(levels, dots, width_, here, next, after);
+            diffuse_row<-1>(tone_, levels, dots, width_, here, next, after);
         }
         return;
     }
     case dither_method::ordered:
-        order_row(levels, width_, origin_.x, bayer[std::size_t((origin_.y + y) & 7)], dots);
+        order_row(tone_, levels, width_, origin_.x, bayer[std::size_t((origin_.y + y) & 7)], dots);
         return;
     case dither_method::threshold:
     case dither_method::printer:
-        threshold_row(levels, width_, dots);
+        threshold_row(tone_, levels, width_, dots);
         return;
     }
 }
 
 void dither(dither_method method, std::span<const std::uint8_t> levels, LONG width, LONG height,
             POINTL origin, std::span<std::uint8_t> dots) {
-    row_dither rows(method, width, origin);
+    row_dither rows(method, unchanged_tones(), width, origin);
     for (LONG y = 0; y < height; ++y) {
         const std::size_t at = std::size_t(y) * std::size_t(width);
         rows.next_row(levels.data() + at, dots.data() + at);

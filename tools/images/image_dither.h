@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/win32_types.h"
+#include "images/image_tone.h"
 
 namespace kt739::tools {
 
@@ -21,10 +22,11 @@ const std::map<std::string, dither_method>& dither_methods();
 
 // The rows of a block of `width` levels dithered top to bottom, one at a time: what a row hands
 // on to the rows below it is kept here, so no more than a row of levels need exist at once.
-// `origin` is where the block's first pixel lies on the page.
+// Each level is put through `tone` as it is read. `origin` is where the block's first pixel lies
+// on the page.
 class row_dither {
   public:
-    row_dither(dither_method method, LONG width, POINTL origin);
+    row_dither(dither_method method, const tone_table& tone, LONG width, POINTL origin);
 
     // The next row's `width` levels (0 black .. 255 white) to its dots, 1 where the printer
     // prints.
@@ -32,6 +34,7 @@ class row_dither {
 
   private:
     dither_method method_;
+    tone_table tone_;
     LONG width_;
     POINTL origin_;
     LONG row_ = 0;
