@@ -5,6 +5,7 @@
 
 #include "images/dithered_image.h"
 #include "images/gray_image.h"
+#include "images/window_levels.h"
 #include "tools_test_support.h"
 
 namespace kt739::tools::test {
@@ -61,8 +62,8 @@ struct rows_case {
     clear kind;
 };
 
-// Drawn at its own size, cropped, enlarged by whole pixels (read a row at a time) and shrunk
-// or turned (taken whole).
+// Drawn at its own size, cropped, enlarged by whole pixels (each dot picked), shrunk or enlarged
+// by parts of pixels (each dot summed), all read a row at a time, and turned (taken whole).
 const rows_case rows_cases[] = {
     {"OwnSize", {61, 9}, {0, 0, 61, 9}, 0, {61, 9}, {0, 0, 61, 9}, clear::none},
     {"OwnSizeKeyed", {61, 9}, {0, 0, 61, 9}, 0, {61, 9}, {0, 0, 61, 9}, clear::key},
@@ -74,9 +75,19 @@ const rows_case rows_cases[] = {
     {"OnePixel", {1, 1}, {0, 0, 1, 1}, 0, {1, 1}, {0, 0, 1, 1}, clear::alpha},
     {"Enlarged", {9, 7}, {0, 0, 9, 7}, 0, {27, 14}, {1, 2, 26, 13}, clear::none},
     {"EnlargedKeyed", {9, 7}, {1, 1, 9, 7}, 0, {16, 18}, {0, 0, 16, 18}, clear::key},
-    {"Shrunk", {50, 40}, {0, 0, 50, 40}, 0, {21, 17}, {0, 0, 21, 17}, clear::alpha},
+    {"Shrunk", {50, 40}, {0, 0, 50, 40}, 0, {21, 17}, {0, 0, 21, 17}, clear::none},
+    {"ShrunkAlpha", {50, 40}, {0, 0, 50, 40}, 0, {21, 17}, {0, 0, 21, 17}, clear::alpha},
+    {"ShrunkKeyedCropped", {50, 40}, {4, 6, 47, 38}, 0, {13, 11}, {2, 3, 12, 10}, clear::key},
+    {"ShrunkFar", {90, 70}, {0, 0, 90, 70}, 0, {7, 6}, {0, 0, 7, 6}, clear::none},
+    {"ShrunkToOneRow", {23, 19}, {0, 0, 23, 19}, 0, {11, 1}, {0, 0, 11, 1}, clear::alpha},
+    {"EnlargedByParts", {9, 7}, {0, 0, 9, 7}, 0, {20, 16}, {3, 1, 19, 16}, clear::alpha},
+    {"ShrunkDownOnly", {30, 40}, {0, 0, 30, 40}, 0, {30, 13}, {0, 0, 30, 13}, clear::none},
     {"Turned", {20, 11}, {0, 0, 20, 11}, 1, {11, 20}, {0, 3, 11, 20}, clear::key},
 };
+
+void PrintTo(const rows_case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class WindowRows : public testing::TestWithParam<rows_case> {};
 
@@ -120,6 +131,10 @@ std::vector<dots_case> dots_cases() {
         }
     }
     return cases;
+}
+
+void PrintTo(const dots_case& c, std::ostream* out) {
+    *out << c.image.name << " method " << int(c.method);
 }
 
 class DitheredRows : public testing::TestWithParam<dots_case> {};
@@ -169,6 +184,10 @@ struct printed_case {
     clear kind;
     const char* method;
 };
+
+void PrintTo(const printed_case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PrintedRows : public testing::TestWithParam<printed_case> {};
 

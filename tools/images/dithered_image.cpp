@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "gdi/bitmap.h"
-#include "images/gray_image.h"
+#include "images/window_levels.h"
 
 namespace kt739::tools {
 namespace {
