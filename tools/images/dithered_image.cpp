@@ -26,7 +26,8 @@ bool empty(const RECTL& r) {
     return r.right <= r.left || r.bottom <= r.top;
 }
 
-// A row of dots (0 or 1) as a row of a one-bit bitmap whose index 1 prints.
+// A row of dots (0 or 1) as a row of a one-bit bitmap whose index 1 prints; a copied image has
+// no coverage.
 void pack_row(const std::uint8_t* dots, const std::uint8_t*, LONG width, BYTE* row) {
     LONG x = 0;
     // Eight dots a byte, then the row's last few. The eight dots (0 or 1) read as one

@@ -1,7 +1,6 @@
-// The dithering methods over blocks of gray levels.
+// The dithering methods over rows and blocks of gray levels.
 #include "images/image_dither.h"
 
-#include <algorithm>
 #include <array>
 #include <vector>
 
