@@ -1,9 +1,5 @@
 // Glyph rendering: FreeType's monochrome rasterizer turned into GLYPHDATA and GLYPHBITS blocks
 // that each font keeps, and the service FONTOBJ_cGetGlyphs.
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -12,9 +8,12 @@
 #include "engine/font_object.h"
 #include "host/engine.h"
 #include "host/kernel.h"
+#include "libraries/freetype_functions.h"
 
 namespace kt739::engine {
 namespace {
+
+using libraries::freetype;
 
 // Slant of a synthesized italic: x moves by tan 12 degrees of y, in 16.16.
 constexpr FT_Fixed oblique_shear = 0x0366A;
@@ -80,7 +79,8 @@ bool has_ink(const FT_Bitmap& bitmap) {
 
 // Emboldening thickens strokes by a 24th of the em, in whole pixels so advances stay whole.
 FT_Pos embolden_strength(FT_Face face) {
-    const FT_Pos strength = FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24;
+    const FT_Pos strength =
+        freetype().functions.FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24;
     return std::max<FT_Pos>(64, (strength + 32) & ~FT_Pos{63});
 }
 
@@ -96,7 +96,8 @@ struct glyph_turn {
 // 26.6 along the baseline, emboldening included. A bitmap glyph cannot be turned.
 FT_Error rasterize(FT_Face face, HGLYPH hg, const font_source& source, const glyph_turn& turn,
                    FT_Pos& advance) {
-    const FT_Error error = FT_Load_Glyph(
+    const libraries::freetype_functions& ft = freetype().functions;
+    const FT_Error error = ft.FT_Load_Glyph(
         face, hg, turn.turned ? FT_LOAD_TARGET_MONO | FT_LOAD_NO_HINTING : FT_LOAD_TARGET_MONO);
     if (error != 0) {
         return error;
@@ -106,20 +107,20 @@ FT_Error rasterize(FT_Face face, HGLYPH hg, const font_source& source, const gly
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
         if (source.synthetic_bold) {
             const FT_Pos strength = embolden_strength(face);
-            FT_Outline_EmboldenXY(&slot->outline, strength, strength);
+            ft.FT_Outline_EmboldenXY(&slot->outline, strength, strength);
             advance += strength;
         }
         if (source.synthetic_italic) {
             const FT_Matrix shear{0x10000, oblique_shear, 0, 0x10000};
-            FT_Outline_Transform(&slot->outline, &shear);
+            ft.FT_Outline_Transform(&slot->outline, &shear);
         }
         if (turn.turned) {
-            FT_Outline_Transform(&slot->outline, &turn.rotation);
+            ft.FT_Outline_Transform(&slot->outline, &turn.rotation);
         }
     } else if (turn.turned) {
         return FT_Err_Invalid_Glyph_Format;
     }
-    return FT_Render_Glyph(slot, FT_RENDER_MODE_MONO);
+    return ft.FT_Render_Glyph(slot, FT_RENDER_MODE_MONO);
 }
 
 // The slot's bitmap as one kernel block: the GLYPHDATA, then its GLYPHBITS. nullptr when

@@ -75,6 +75,9 @@ std::optional<font_source> match_font(const font_request& request, DWORD& error)
     } catch (const std::bad_alloc&) {
         error = ERROR_NOT_ENOUGH_MEMORY;
         return std::nullopt;
+    } catch (const lookup_library_missing&) {
+        error = error_library_missing;
+        return std::nullopt;
     }
 }
 
@@ -91,6 +94,9 @@ std::optional<engine_string> family_covering(const font_request& request, char32
         return std::move(face->family);
     } catch (const std::bad_alloc&) {
         error = ERROR_NOT_ENOUGH_MEMORY;
+        return std::nullopt;
+    } catch (const lookup_library_missing&) {
+        error = error_library_missing;
         return std::nullopt;
     }
 }

@@ -19,13 +19,17 @@ struct found_face {
     bool slanted = false; // italic or oblique
 };
 
+// What the lookups throw when a library they need cannot be loaded.
+struct lookup_library_missing {};
+
 // The face the platform picks for the family, which may be another family's when that one is
-// not installed; nothing when it has no faces at all. Throws std::bad_alloc.
+// not installed; nothing when it has no faces at all. Throws std::bad_alloc and
+// lookup_library_missing.
 std::optional<found_face> find_face(std::string_view family, const font_request& request);
 
 // The face the platform would draw the code point with for the family: the family's own face
 // when it has a glyph for it, else the nearest installed face of another family that has one;
-// nothing when no installed face has it. Throws std::bad_alloc.
+// nothing when no installed face has it. Throws std::bad_alloc and lookup_library_missing.
 std::optional<found_face> find_covering_face(std::string_view family, const font_request& request,
                                              char32_t code_point);
 

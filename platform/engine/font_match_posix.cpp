@@ -1,7 +1,5 @@
 // The face fontconfig picks for a family, weight, slant and pixel size, each answer remembered
 // for the process: the configuration is loaded once, so the same question always gets it.
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -11,12 +9,18 @@
 
 #include "engine/font_match.h"
 #include "engine/font_match_face.h"
+#include "libraries/fontconfig_functions.h"
 
 namespace kt739::engine {
 namespace {
 
+// fontconfig's functions, once configuration() has found them loaded.
+const libraries::fontconfig_functions& fc() {
+    return libraries::fontconfig().functions;
+}
+
 struct pattern_deleter {
-    void operator()(FcPattern* pattern) const noexcept { FcPatternDestroy(pattern); }
+    void operator()(FcPattern* pattern) const noexcept { fc().FcPatternDestroy(pattern); }
 };
 using pattern_ptr = std::unique_ptr<FcPattern, pattern_deleter>;
 
@@ -24,10 +28,10 @@ using pattern_ptr = std::unique_ptr<FcPattern, pattern_deleter>;
 // fontconfig holds some of its blocks where a leak checker cannot see them until then.
 class fontconfig_session {
   public:
-    fontconfig_session() : config_(FcInitLoadConfigAndFonts()) {}
+    fontconfig_session() : config_(fc().FcInitLoadConfigAndFonts()) {}
     ~fontconfig_session() {
         if (config_ != nullptr) {
-            FcConfigDestroy(config_);
+            fc().FcConfigDestroy(config_);
         }
     }
     fontconfig_session(const fontconfig_session&) = delete;
@@ -40,14 +44,19 @@ class fontconfig_session {
     FcConfig* config_;
 };
 
+// Throws lookup_library_missing when fontconfig cannot be loaded.
 FcConfig* configuration() {
+    if (!libraries::fontconfig().loaded()) {
+        throw lookup_library_missing{};
+    }
     static fontconfig_session session;
     return session.config();
 }
 
 std::string_view string_of(const FcPattern* pattern, const char* object, int index = 0) {
     FcChar8* value = nullptr;
-    if (FcPatternGetString(pattern, object, index, &value) != FcResultMatch || value == nullptr) {
+    if (fc().FcPatternGetString(pattern, object, index, &value) != FcResultMatch ||
+        value == nullptr) {
         return {};
     }
     return reinterpret_cast<const char*>(value);
@@ -55,7 +64,8 @@ std::string_view string_of(const FcPattern* pattern, const char* object, int ind
 
 int integer_of(const FcPattern* pattern, const char* object, int otherwise) {
     int value = otherwise;
-    return FcPatternGetInteger(pattern, object, 0, &value) == FcResultMatch ? value : otherwise;
+    return fc().FcPatternGetInteger(pattern, object, 0, &value) == FcResultMatch ? value
+                                                                                 : otherwise;
 }
 
 // A face fontconfig knows may carry several family names (a condensed face names its wider
@@ -76,20 +86,22 @@ bool has_family(const FcPattern* match, std::string_view family) {
 // when fontconfig is not loaded or memory runs out.
 pattern_ptr request_pattern(FcConfig* config, std::string_view family,
                             const font_request& request) {
-    pattern_ptr pattern(config != nullptr ? FcPatternCreate() : nullptr);
+    pattern_ptr pattern(config != nullptr ? fc().FcPatternCreate() : nullptr);
     if (!pattern) {
         return nullptr;
     }
     const engine_string name(family);
     const LONG weight = request.weight == 0 ? 400 : request.weight;
-    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeightFromOpenType(weight));
-    FcPatternAddInteger(pattern.get(), FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddDouble(pattern.get(), FC_PIXEL_SIZE, request.pixel_size);
-    if (!FcConfigSubstitute(config, pattern.get(), FcMatchPattern)) {
+    fc().FcPatternAddString(pattern.get(), FC_FAMILY,
+                            reinterpret_cast<const FcChar8*>(name.c_str()));
+    fc().FcPatternAddInteger(pattern.get(), FC_WEIGHT, fc().FcWeightFromOpenType(weight));
+    fc().FcPatternAddInteger(pattern.get(), FC_SLANT,
+                             request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    fc().FcPatternAddDouble(pattern.get(), FC_PIXEL_SIZE, request.pixel_size);
+    if (!fc().FcConfigSubstitute(config, pattern.get(), FcMatchPattern)) {
         return nullptr;
     }
-    FcDefaultSubstitute(pattern.get());
+    fc().FcDefaultSubstitute(pattern.get());
     return pattern;
 }
 
@@ -100,11 +112,11 @@ pattern_ptr best_match(std::string_view family, const font_request& request) {
         return nullptr;
     }
     FcResult result = FcResultNoMatch;
-    return pattern_ptr(FcFontMatch(config, pattern.get(), &result));
+    return pattern_ptr(fc().FcFontMatch(config, pattern.get(), &result));
 }
 
 struct font_set_deleter {
-    void operator()(FcFontSet* set) const noexcept { FcFontSetDestroy(set); }
+    void operator()(FcFontSet* set) const noexcept { fc().FcFontSetDestroy(set); }
 };
 
 // The first of fontconfig's faces for the request, in its order of preference, whose charset
@@ -118,15 +130,15 @@ pattern_ptr covering_match(std::string_view family, const font_request& request,
     }
     FcResult result = FcResultNoMatch;
     const std::unique_ptr<FcFontSet, font_set_deleter> sorted(
-        FcFontSort(config, pattern.get(), FcFalse, nullptr, &result));
+        fc().FcFontSort(config, pattern.get(), FcFalse, nullptr, &result));
     if (!sorted) {
         return nullptr;
     }
     for (int i = 0; i < sorted->nfont; ++i) {
         FcCharSet* charset = nullptr;
-        if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch &&
-            FcCharSetHasChar(charset, code_point)) {
-            return pattern_ptr(FcFontRenderPrepare(config, pattern.get(), sorted->fonts[i]));
+        if (fc().FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch &&
+            fc().FcCharSetHasChar(charset, code_point)) {
+            return pattern_ptr(fc().FcFontRenderPrepare(config, pattern.get(), sorted->fonts[i]));
         }
     }
     return nullptr;

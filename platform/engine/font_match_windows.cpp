@@ -1,9 +1,6 @@
 // The face for a family from a small table of the DejaVu faces, found in the folder that
 // KT739_FONT_DIR names or else in the Windows folder's Fonts; a family the table does not know,
 // or whose files are missing, gets the fallback family's face.
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -12,6 +9,7 @@
 
 #include "engine/font_match.h"
 #include "engine/font_match_face.h"
+#include "libraries/freetype_functions.h"
 
 namespace kt739::engine {
 namespace {
@@ -114,18 +112,19 @@ found_face found_from(const table_face& face, const std::filesystem::path& folde
 
 // Whether the file's first face has a glyph for the code point.
 bool face_has(const std::filesystem::path& file, char32_t code_point) {
+    const libraries::freetype_functions& ft = libraries::freetype().functions;
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) {
+    if (ft.FT_Init_FreeType(&library) != 0) {
         return false;
     }
     FT_Face face = nullptr;
     bool has = false;
-    if (FT_New_Face(library, file.generic_string().c_str(), 0, &face) == 0) {
-        has = FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0 &&
-              FT_Get_Char_Index(face, code_point) != 0;
-        FT_Done_Face(face);
+    if (ft.FT_New_Face(library, file.generic_string().c_str(), 0, &face) == 0) {
+        has = ft.FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0 &&
+              ft.FT_Get_Char_Index(face, code_point) != 0;
+        ft.FT_Done_Face(face);
     }
-    FT_Done_FreeType(library);
+    ft.FT_Done_FreeType(library);
     return has;
 }
 

@@ -2,10 +2,6 @@
 // FONTOBJ record, and the lookup of fonts by their record.
 #include "engine/font_object.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -14,9 +10,12 @@
 #include "engine/font_match.h"
 #include "engine/object_registry.h"
 #include "host/kernel.h"
+#include "libraries/freetype_functions.h"
 
 namespace kt739::engine {
 namespace {
+
+using libraries::freetype;
 
 ULONG next_uniq() {
     static std::atomic<ULONG> counter{0};
@@ -31,7 +30,7 @@ LONG round_pixels(FT_Pos value) {
 
 // Font units to 26.6 at the face's current size.
 FT_Pos scaled(FT_Face face, FT_Long units) {
-    return FT_MulFix(units, face->size->metrics.y_scale);
+    return freetype().functions.FT_MulFix(units, face->size->metrics.y_scale);
 }
 
 font_metrics measure(FT_Face face, LONG pixel_size) {
@@ -52,7 +51,8 @@ font_metrics measure(FT_Face face, LONG pixel_size) {
         m.underline_thickness = std::max<LONG>(1, round_pixels(thickness));
         m.underline_top = round_pixels(centre - thickness / 2);
     }
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    const auto* os2 =
+        static_cast<const TT_OS2*>(freetype().functions.FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     if (os2 != nullptr && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
         // The OS/2 table gives the top of the bar, above the baseline.
         m.strikeout_thickness = std::max<LONG>(1, round_pixels(scaled(face, os2->yStrikeoutSize)));
@@ -113,11 +113,11 @@ font_source source_of_file(const font_request& request, FT_Face face) {
 } // namespace
 
 void freetype_deleter::operator()(FT_LibraryRec_* library) const noexcept {
-    FT_Done_FreeType(library);
+    freetype().functions.FT_Done_FreeType(library);
 }
 
 void freetype_deleter::operator()(FT_FaceRec_* face) const noexcept {
-    FT_Done_Face(face);
+    freetype().functions.FT_Done_Face(face);
 }
 
 LONG pixels_for_points(double points, LONG dpi) {
@@ -160,7 +160,7 @@ font_object::~font_object() {
 
 HGLYPH font_object::glyph_index(char32_t code_point) const noexcept {
     const std::lock_guard lock(mutex_);
-    return FT_Get_Char_Index(face_.get(), code_point);
+    return freetype().functions.FT_Get_Char_Index(face_.get(), code_point);
 }
 
 object_ptr<font_object> make_font(const font_request& request) noexcept {
@@ -169,6 +169,10 @@ object_ptr<font_object> make_font(const font_request& request) noexcept {
         return fail(ERROR_INVALID_PARAMETER);
     }
     try {
+        if (!freetype().loaded()) {
+            return fail(error_library_missing);
+        }
+        const libraries::freetype_functions& ft = freetype().functions;
         DWORD error = ERROR_SUCCESS;
         std::optional<font_source> source;
         if (request.file.empty()) {
@@ -178,21 +182,21 @@ object_ptr<font_object> make_font(const font_request& request) noexcept {
             }
         }
         FT_Library raw_library = nullptr;
-        if (FT_Init_FreeType(&raw_library) != 0) {
+        if (ft.FT_Init_FreeType(&raw_library) != 0) {
             return fail(ERROR_GEN_FAILURE);
         }
         freetype_library library(raw_library);
         const engine_string& path = source ? source->file : engine_string(request.file);
         FT_Face raw_face = nullptr;
         const FT_Error opened =
-            FT_New_Face(raw_library, path.c_str(), source ? source->face_index : 0, &raw_face);
+            ft.FT_New_Face(raw_library, path.c_str(), source ? source->face_index : 0, &raw_face);
         if (opened != 0) {
             return fail(open_error(opened));
         }
         freetype_face face(raw_face);
-        FT_Select_Charmap(raw_face, FT_ENCODING_UNICODE);
+        ft.FT_Select_Charmap(raw_face, FT_ENCODING_UNICODE);
         const FT_Error sized =
-            FT_Set_Pixel_Sizes(raw_face, 0, static_cast<FT_UInt>(request.pixel_size));
+            ft.FT_Set_Pixel_Sizes(raw_face, 0, static_cast<FT_UInt>(request.pixel_size));
         if (sized != 0) {
             return fail(open_error(sized));
         }

@@ -154,12 +154,17 @@ class font_object {
     engine_vector<GLYPHDATA*> glyphs_; // one kernel block per rendered glyph, null until then
 };
 
+// The platform's ERROR_MOD_NOT_FOUND: a library that fonts are made with cannot be loaded;
+// libraries::load_failures() says which and why.
+constexpr DWORD error_library_missing = 126;
+
 // A font for the request. A family that is not installed falls back to fallback_family (and
 // says so in fell_back); missing bold or italic faces are synthesized from the regular one.
 // nullptr when the request is invalid (pixel size outside 1 .. max_pixel_size, weight outside
 // 0 .. 1000, escapement outside -3599 .. 3599: ERROR_INVALID_PARAMETER), no face can be found or
-// opened (ERROR_FILE_NOT_FOUND; a file that is not a font: ERROR_INVALID_PARAMETER), FreeType
-// cannot start (ERROR_GEN_FAILURE) or memory runs out (ERROR_NOT_ENOUGH_MEMORY).
+// opened (ERROR_FILE_NOT_FOUND; a file that is not a font: ERROR_INVALID_PARAMETER), FreeType or
+// the font lookup's library cannot be loaded (error_library_missing), FreeType cannot start
+// (ERROR_GEN_FAILURE) or memory runs out (ERROR_NOT_ENOUGH_MEMORY).
 object_ptr<font_object> make_font(const font_request& request) noexcept;
 
 // The font behind a FONTOBJ the engine lent, or nullptr.

@@ -385,8 +385,7 @@ std::shared_ptr<engine::font_object> device_context::document_font(const char* n
     SetLastError(ERROR_SUCCESS);
     std::shared_ptr<engine::font_object> made = fonts_.font(request);
     if (!made) {
-        throw_failure(std::string(name) + ": finding a face for font family \"" + font.family +
-                      "\"");
+        throw_font_failure(name, font);
     }
     return made;
 }

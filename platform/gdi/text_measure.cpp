@@ -8,6 +8,8 @@
 #include "engine/string_object.h"
 #include "gdi/gdi_error.h"
 #include "host/kernel.h"
+#include "kernel/kernel_control.h"
+#include "libraries/library_table.h"
 
 namespace kt739::gdi {
 
@@ -24,13 +26,20 @@ void check_font_size(const char* call, const font_spec& font, LONG dpi) {
     }
 }
 
+void throw_font_failure(const char* call, const font_spec& font) {
+    if (kernel::driver_last_error() == engine::error_library_missing) {
+        throw library_error(std::string(call) + ": " + libraries::load_failures());
+    }
+    throw_failure(std::string(call) + ": finding a face for font family \"" + font.family + "\"");
+}
+
 text_extent measure_text(std::string_view utf8, const font_spec& font, LONG dpi) {
     check_font_size("measure_text", font, dpi);
     SetLastError(ERROR_SUCCESS);
     const engine::object_ptr<engine::font_object> made =
         engine::make_font(font_request_for(font, dpi));
     if (!made) {
-        throw_failure("measure_text: finding a face for font family \"" + font.family + "\"");
+        throw_font_failure("measure_text", font);
     }
     const engine::object_ptr<engine::string_object> string =
         engine::make_string_utf8(*made, utf8, POINTL{0, 0});

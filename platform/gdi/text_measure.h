@@ -23,9 +23,13 @@ struct text_extent {
 // to draw at `dpi` dots per inch.
 void check_font_size(const char* call, const font_spec& font, LONG dpi);
 
+// Throws for a font the engine could not make: library_error "CALL: cannot load ..." when a
+// font library is missing, else gdi_error "CALL: finding a face for font family ... failed".
+[[noreturn]] void throw_font_failure(const char* call, const font_spec& font);
+
 // The string in the font at `dpi` dots per inch, laid out the way text_out lays it out. Throws
 // gdi_error for a size text_out refuses, when no face can be found at all or when the string
-// cannot be laid out.
+// cannot be laid out, and library_error when the font libraries cannot be loaded.
 text_extent measure_text(std::string_view utf8, const font_spec& font, LONG dpi);
 
 } // namespace kt739::gdi

@@ -61,11 +61,34 @@ class program_command_line {
     std::vector<char*> argv_;
 };
 
+// This process's environment with the settings ("NAME=VALUE") added after it, which win.
+class program_environment {
+  public:
+    explicit program_environment(const std::vector<std::string>& settings) : settings_(settings) {
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            entries_.push_back(*entry);
+        }
+        for (std::string& setting : settings_) {
+            entries_.push_back(setting.data());
+        }
+        entries_.push_back(nullptr);
+    }
+    program_environment(const program_environment&) = delete;
+    program_environment& operator=(const program_environment&) = delete;
+
+    char* const* entries() { return entries_.data(); }
+
+  private:
+    std::vector<std::string> settings_;
+    std::vector<char*> entries_;
+};
+
 // Starts the program with the arguments in the folder, standard error captured and standard
-// output too unless out_fd is given. Its signals are at their defaults and unblocked, whatever
-// the test runner's are.
+// output too unless out_fd is given, with the environment settings added to this process's. Its
+// signals are at their defaults and unblocked, whatever the test runner's are.
 inline started_program start(const scratch_folder& folder,
-                             const std::vector<std::string>& arguments, int out_fd = -1) {
+                             const std::vector<std::string>& arguments, int out_fd = -1,
+                             const std::vector<std::string>& environment = {}) {
     const std::string out_path = (folder / "stdout.txt").string();
     const std::string err_path = (folder / "stderr.txt").string();
     posix_spawn_file_actions_t actions;
@@ -91,13 +114,14 @@ inline started_program start(const scratch_folder& folder,
     posix_spawnattr_setsigdefault(&attributes, &signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     program_command_line line(arguments);
+    program_environment settings(environment);
     started_program program;
     program.out_captured = out_fd < 0;
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
     program.started_from_kb = self.ru_maxrss;
-    const int spawned =
-        posix_spawn(&program.pid, KT739_PROGRAM_PATH, &actions, &attributes, line.argv(), environ);
+    const int spawned = posix_spawn(&program.pid, KT739_PROGRAM_PATH, &actions, &attributes,
+                                    line.argv(), settings.entries());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
@@ -127,9 +151,11 @@ inline run_result finish(const scratch_folder& folder, const started_program& pr
     return result;
 }
 
-// Runs the program with the arguments in the folder, its output streams captured.
-inline run_result run(const scratch_folder& folder, const std::vector<std::string>& arguments) {
-    return finish(folder, start(folder, arguments));
+// Runs the program with the arguments in the folder, its output streams captured, with the
+// environment settings added.
+inline run_result run(const scratch_folder& folder, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment = {}) {
+    return finish(folder, start(folder, arguments, -1, environment));
 }
 
 // The program's temporary files in the folder and below: ".kt739-" and six characters.

@@ -3,8 +3,6 @@
 // out with the job's fonts.
 #include "elements/barcode_element.h"
 
-#include <zint.h>
-
 #include <cmath>
 #include <map>
 #include <memory>
@@ -13,6 +11,7 @@
 #include "base/command_error.h"
 #include "base/text.h"
 #include "elements/card_canvas.h"
+#include "elements/zint_functions.h"
 #include "layout/properties.h"
 #include "printer/geometry.h"
 #include "text/text_drawing.h"
@@ -57,20 +56,30 @@ constexpr int max_quiet_modules = 100;
 // Bars above this many modules would reach far beyond any card.
 constexpr double max_bar_modules = 2000;
 
-using symbol_ptr = std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)>;
+struct symbol_deleter {
+    void operator()(zint_symbol* symbol) const noexcept {
+        zint().functions.ZBarcode_Delete(symbol);
+    }
+};
+using symbol_ptr = std::unique_ptr<zint_symbol, symbol_deleter>;
 
 // The element encoded with a module of `module_dots` dots (zint's vector unit is half a module
 // at scale 1) and bars of `bar_modules` modules (zint's default when 0); zint's message when
-// it refuses.
+// it refuses. input_error "<where>: ..." when zint cannot be loaded.
 struct encoding {
-    symbol_ptr symbol{nullptr, &ZBarcode_Delete};
+    symbol_ptr symbol;
     std::string error;
 };
 
-encoding encode(const barcode_element& element, double module_dots, double bar_modules,
-                int rotate) {
+encoding encode(const barcode_element& element, double module_dots, double bar_modules, int rotate,
+                const std::string& where) {
+    const libraries::library_table<zint_functions>& library = zint();
+    if (!library.loaded()) {
+        throw input_error(where + ": barcodes are drawn by zint: " + library.failure);
+    }
+    const zint_functions& functions = library.functions;
     encoding result;
-    result.symbol.reset(ZBarcode_Create());
+    result.symbol.reset(functions.ZBarcode_Create());
     if (!result.symbol) {
         throw std::bad_alloc();
     }
@@ -92,7 +101,7 @@ encoding encode(const barcode_element& element, double module_dots, double bar_m
     } else {
         symbol.output_options |= BARCODE_QUIET_ZONES;
     }
-    const int status = ZBarcode_Encode_and_Buffer_Vector(
+    const int status = functions.ZBarcode_Encode_and_Buffer_Vector(
         &symbol, reinterpret_cast<const unsigned char*>(element.data.data()),
         int(element.data.size()), rotate);
     if (status >= ZINT_ERROR) {
@@ -251,7 +260,7 @@ barcode_element barcode_element::read(const json_object& object, const element_r
 
     // The data and options checked now, before anything is printed, at the size a box is
     // measured by.
-    const encoding check = encode(barcode, 1, 0, 0);
+    const encoding check = encode(barcode, 1, 0, 0, object.where());
     if (!check.error.empty()) {
         object.fail("data", "cannot be encoded as " + std::string(info.name) + ": " + check.error);
     }
@@ -300,7 +309,7 @@ void barcode_element::draw(card_canvas& canvas, const std::string& where) const 
         }
         bar_modules = std::min(bar_modules, max_bar_modules);
     }
-    const encoding drawn = encode(*this, dots, bar_modules, rotate);
+    const encoding drawn = encode(*this, dots, bar_modules, rotate, where);
     if (!drawn.error.empty()) {
         throw input_error(where + ": \"data\" cannot be encoded as " + info.name + ": " +
                           drawn.error);

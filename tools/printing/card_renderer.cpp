@@ -57,6 +57,9 @@ template <typename Work> void card_renderer::guarded(const element& element, Wor
         work();
     } catch (const command_error&) {
         throw;
+    } catch (const gdi::library_error& error) {
+        // A library text needs is missing: the layout asks for what this machine cannot draw.
+        throw input_error(element.where + ": " + error.what());
     } catch (const gdi::gdi_error& error) {
         throw output_error(element.where + ": " + error.what());
     }

@@ -1,14 +1,13 @@
 // Fonts kept for a job: the front's answers by font, HarfBuzz faces by file, face and size.
 #include "text/text_fonts.h"
 
-#include <hb.h>
-
 #include "gdi/gdi_error.h"
+#include "text/harfbuzz_functions.h"
 
 namespace kt739::tools {
 
 void harfbuzz_font_deleter::operator()(hb_font_t* font) const noexcept {
-    hb_font_destroy(font);
+    harfbuzz().hb_font_destroy(font);
 }
 
 text_fonts::font_key text_fonts::key_of(const gdi::device_context& dc, const gdi::font_spec& font) {
@@ -33,16 +32,17 @@ hb_font_t* text_fonts::shaping_font(const gdi::font_info& face) {
     if (found != shaping_.end()) {
         return found->second.get();
     }
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(face.file.c_str());
+    const harfbuzz_functions& hb = harfbuzz();
+    hb_blob_t* blob = hb.hb_blob_create_from_file_or_fail(face.file.c_str());
     if (blob == nullptr) {
         throw gdi::gdi_error("shaping text: cannot read the font file " + face.file);
     }
-    hb_face_t* opened = hb_face_create(blob, unsigned(face.face_index));
-    hb_blob_destroy(blob);
-    harfbuzz_font font(hb_font_create(opened));
-    hb_face_destroy(opened);
+    hb_face_t* opened = hb.hb_face_create(blob, unsigned(face.face_index));
+    hb.hb_blob_destroy(blob);
+    harfbuzz_font font(hb.hb_font_create(opened));
+    hb.hb_face_destroy(opened);
     const int scale = int(face.pixel_size) * 64;
-    hb_font_set_scale(font.get(), scale, scale);
+    hb.hb_font_set_scale(font.get(), scale, scale);
     return shaping_.emplace(key, std::move(font)).first->second.get();
 }
 

@@ -1,13 +1,12 @@
 // Shaping paragraphs run by run, one run a face, and breaking them into lines.
 #include "text/text_layout.h"
 
-#include <hb.h>
-
 #include <algorithm>
 #include <climits>
 #include <map>
 #include <string>
 
+#include "text/harfbuzz_functions.h"
 #include "text/line_breaking.h"
 
 namespace kt739::tools {
@@ -52,8 +51,9 @@ std::vector<code_point_at> decode(std::string_view text) {
 
 // Characters that belong with the one before them: marks, joiners and variation selectors.
 bool joins_previous(char32_t c) {
+    const harfbuzz_functions& hb = harfbuzz();
     const hb_unicode_general_category_t category =
-        hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
+        hb.hb_unicode_general_category(hb.hb_unicode_funcs_get_default(), c);
     return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
            category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK ||
            category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK || c == 0x200C || c == 0x200D ||
@@ -112,7 +112,7 @@ class paragraph_shaper {
 
     bool has(std::size_t face, char32_t c) {
         hb_codepoint_t glyph = 0;
-        return hb_font_get_nominal_glyph(shaping(face), c, &glyph) != 0;
+        return harfbuzz().hb_font_get_nominal_glyph(shaping(face), c, &glyph) != 0;
     }
 
     std::size_t face_for(char32_t c) {
@@ -142,16 +142,17 @@ class paragraph_shaper {
 
     void shape_run(std::string_view paragraph, std::size_t from, std::size_t to, std::size_t face,
                    std::vector<shaped_glyph>& glyphs, std::map<std::size_t, double>& advances) {
-        hb_buffer_t* buffer = hb_buffer_create();
-        hb_buffer_add_utf8(buffer, paragraph.data(), int(paragraph.size()), unsigned(from),
-                           int(to - from));
-        hb_buffer_guess_segment_properties(buffer);
+        const harfbuzz_functions& hb = harfbuzz();
+        hb_buffer_t* buffer = hb.hb_buffer_create();
+        hb.hb_buffer_add_utf8(buffer, paragraph.data(), int(paragraph.size()), unsigned(from),
+                              int(to - from));
+        hb.hb_buffer_guess_segment_properties(buffer);
         const hb_feature_t no_kerning{HB_TAG('k', 'e', 'r', 'n'), 0, 0, UINT_MAX};
-        hb_shape(shaping(face), buffer, setting_.kerning ? nullptr : &no_kerning,
-                 setting_.kerning ? 0 : 1);
+        hb.hb_shape(shaping(face), buffer, setting_.kerning ? nullptr : &no_kerning,
+                    setting_.kerning ? 0 : 1);
         unsigned count = 0;
-        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+        const hb_glyph_info_t* infos = hb.hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* positions = hb.hb_buffer_get_glyph_positions(buffer, &count);
         const double extra = fonts_.info(dc_, block_.faces[face]).synthetic_advance;
         for (unsigned i = 0; i < count; ++i) {
             const double advance =
@@ -160,7 +161,7 @@ class paragraph_shaper {
                               positions[i].x_offset / 64.0, positions[i].y_offset / 64.0});
             advances[infos[i].cluster] += advance;
         }
-        hb_buffer_destroy(buffer);
+        hb.hb_buffer_destroy(buffer);
     }
 
     gdi::device_context& dc_;
