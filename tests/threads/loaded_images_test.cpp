@@ -69,8 +69,8 @@ TEST(LoadedImages, GivesEachImageOfACardDecodedOnce) {
     loaded_images images(loader);
     images.expect(card_of({folder / "red.png", folder / "blue.png", folder / "red.png"}));
     for (int round = 0; round < 3; ++round) {
-        EXPECT_EQ(images.load(folder / "red.png")->pixels.view().pixel(1, 0), 0x0000FFu);
-        EXPECT_EQ(images.load(folder / "blue.png")->pixels.view().pixel(0, 0), 0xFF0000u);
+        EXPECT_EQ(images.load(folder / "red.png")->pixels().view().pixel(1, 0), 0x0000FFu);
+        EXPECT_EQ(images.load(folder / "blue.png")->pixels().view().pixel(0, 0), 0xFF0000u);
     }
     EXPECT_EQ(images.decodings(), 2u);
 }

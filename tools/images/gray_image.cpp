@@ -127,18 +127,18 @@ gray_image gray_of(const decoded_image& image, const RECTL& area, image_orientat
     if (clear_pixels) {
         out.alpha.resize(count);
     }
-    const engine::bitmap_view view = image.pixels.view();
     const std::size_t bytes = image.has_alpha ? 4 : 3;
     // An upright opaque image: its rows' levels alone, by the driver's own row loop, vectorised
-    // where the processor allows.
+    // where the processor allows, each row as soon as it is decoded.
     if (turn == image_orientation::upright && !clear_pixels) {
         const RowKernels kernels = RowKernelsOf(DetectVectorLevel());
         for (LONG y = 0; y < out.height; ++y) {
-            kernels.GrayOfPixels(view.row(area.top + y) + std::size_t(area.left) * bytes, out.width,
-                                 &out.gray[std::size_t(y) * std::size_t(out.width)]);
+            kernels.GrayOfPixels(image.row(area.top + y) + std::size_t(area.left) * bytes,
+                                 out.width, &out.gray[std::size_t(y) * std::size_t(out.width)]);
         }
         return out;
     }
+    const engine::bitmap_view view = image.pixels().view();
     std::size_t at = 0;
     // An upright image's pixels are read along its rows; turned ones point by point.
     const bool upright = turn == image_orientation::upright;
