@@ -249,6 +249,9 @@ bool read_jpeg_header(jpeg_reader& reader, std::span<const std::uint8_t> bytes,
     return true;
 }
 
+// Rows are published in batches of this many, as the PNG decoder tells them.
+constexpr JDIMENSION published_rows = 32;
+
 // Fills the bitmap row by row, publishing the rows when `rows` is given; false with the message
 // when the data is bad.
 bool read_jpeg_rows(jpeg_reader& reader, const engine::bitmap_view& view, image_rows* rows,
@@ -262,7 +265,7 @@ bool read_jpeg_rows(jpeg_reader& reader, const engine::bitmap_view& view, image_
         reader.cmyk_row.resize(std::size_t(info.output_width) * 4);
     }
     while (info.output_scanline < info.output_height) {
-        if (info.output_scanline % 8 == 0 && info.output_scanline != 0) {
+        if (info.output_scanline % published_rows == 0 && info.output_scanline != 0) {
             if (stop.stop_requested()) {
                 return true;
             }

@@ -1,21 +1,37 @@
-// Rows made final by one thread and waited for by others, through the count of final rows
-// alone: the decoder stores it as it goes, and a reader short of rows sleeps on it.
+// Rows made final by one thread and waited for by others. The decoder stores the count of final
+// rows as it goes; a reader short of rows says how many it wants and sleeps until they are
+// there, so that the decoder takes the lock to wake it only then. Readers sleep rather than
+// spin: a spinning reader would share its processor with the decoder it waits for.
 #include "images/image_rows.h"
 
+#include <limits>
 #include <utility>
 
 namespace kt739::tools {
+namespace {
+
+constexpr LONG none_wanted = std::numeric_limits<LONG>::max();
+
+} // namespace
 
 image_rows::image_rows(gdi::bitmap pixels)
-    : pixels_(std::move(pixels)), view_(pixels_.view()), height_(view_.height()), final_(0) {}
+    : pixels_(std::move(pixels)), view_(pixels_.view()), height_(view_.height()), final_(0),
+      wanted_(none_wanted) {}
 
 image_rows::~image_rows() = default;
 
-// A sequentially consistent store, so that a reader that has just started to wait is never
-// passed by.
+// Sequentially consistent, as the readers' registering and checking are: either the decoder
+// sees a reader's wish, or the reader sees the rows.
 void image_rows::publish(LONG rows) {
     final_.store(rows);
-    final_.notify_all();
+    if (rows < wanted_.load() && rows != failed_rows) {
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        wanted_.store(none_wanted);
+    }
+    woken_.notify_all();
 }
 
 void image_rows::decode_here(row_decoder& decoder) {
@@ -46,15 +62,20 @@ const gdi::bitmap& image_rows::pixels() const {
 }
 
 void image_rows::wait(LONG rows) const {
+    std::unique_lock lock(mutex_);
     for (;;) {
-        const LONG now = final_.load(std::memory_order_acquire);
+        // Each reader woken says again what it waits for.
+        if (rows < wanted_.load()) {
+            wanted_.store(rows);
+        }
+        const LONG now = final_.load();
         if (now == failed_rows) {
             std::rethrow_exception(error_);
         }
         if (now >= rows) {
             return;
         }
-        final_.wait(now, std::memory_order_acquire);
+        woken_.wait(lock);
     }
 }
 

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 #include <thread>
 
@@ -70,6 +72,11 @@ class image_rows {
     // The rows final so far, or failed_rows once error_ holds the decoding's error.
     std::atomic<LONG> final_;
     std::exception_ptr error_;
+    // The fewest rows a sleeping reader waits for, so that the decoder wakes readers only when
+    // there is something for them; changed under the mutex.
+    mutable std::atomic<LONG> wanted_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable woken_;
     std::jthread decoder_; // last, so that it ends before the bitmap goes
 };
 

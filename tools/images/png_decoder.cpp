@@ -371,8 +371,9 @@ constexpr pass whole_image{0, 0, 1, 1};
 constexpr pass adam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 
-// Rows are told final in batches of this many, which costs the readers nothing they notice.
-constexpr std::uint32_t told_rows = 8;
+// Rows are told final in batches of this many: a reader waiting for rows is woken a few dozen
+// times an image, and starts a few dozen rows after the decoder.
+constexpr std::uint32_t told_rows = 32;
 
 // Whether each row of the sub-image starts with a filter type that exists, so that unfiltering
 // it cannot fail halfway.
