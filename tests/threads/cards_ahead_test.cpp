@@ -135,7 +135,8 @@ TEST(CardsAhead, ALogoOnEveryCardIsDecodedOnceBesideEachCardsPhotoHoweverManyWor
     const image_loader loader;
     for (const std::size_t workers : {0, 1, 4, 16}) {
         dithered_cache dithered;
-        cards_ahead ahead(cards, card_orientation::portrait, loader, dithered, workers);
+        cards_ahead ahead(cards, card_orientation::portrait, loader, dithered, workers,
+                          decoding::here);
         ahead.set_space(card_orientation::portrait, space);
         for (std::size_t i = 0; i < cards.size(); ++i) {
             const prepared_card prepared = ahead.take(i);
@@ -161,7 +162,8 @@ TEST(CardsAhead, APhotoOnEveryCardIsDitheredOnceHoweverManyWorkersAskForItAndPri
     const image_loader loader;
     for (const std::size_t workers : {0, 1, 4, 16}) {
         dithered_cache dithered;
-        cards_ahead ahead(cards, card_orientation::portrait, loader, dithered, workers);
+        cards_ahead ahead(cards, card_orientation::portrait, loader, dithered, workers,
+                          decoding::here);
         ahead.set_space(card_orientation::portrait, space);
         for (std::size_t i = 0; i < cards.size(); ++i) {
             ahead.take(i);

@@ -192,7 +192,7 @@ TEST(LoadedImages, ThreadsLoadingAPhotoAtOnceShareItsDecodingAheadAndItsRows) {
     const decoded_image here = read_image(folder / "photo.png");
     const engine::bitmap_view expected = here.pixels().view();
     const image_loader loader;
-    loaded_images images(loader);
+    loaded_images images(loader, decoding::ahead);
     constexpr std::size_t threads = 8;
     std::vector<const decoded_image*> seen(threads);
     std::vector<LONG> differing(threads, -1);

@@ -1,5 +1,5 @@
-// Decoding each image once for the job: its header on whichever thread first asks for it, its
-// rows on a thread of their own.
+// Decoding each image once for the job, on whichever thread first asks for it, or its rows on a
+// thread of their own.
 #include "images/loaded_images.h"
 
 #include <algorithm>
@@ -38,28 +38,27 @@ std::size_t loaded_images::decodings() const {
 
 std::shared_ptr<const decoded_image> loaded_images::load(const std::filesystem::path& path) {
     // Declared before the lock: images dropped here stop their decodings once it is let go.
-    std::vector<decoding> dropped;
+    std::vector<shared_image> dropped;
     std::unique_lock lock(mutex_);
     entry& e = entries_[path];
     e.shown = ++clock_;
     e.wanted -= e.wanted > 0 ? 1 : 0;
-    const decoding image = e.image.valid() ? e.image : decode(path, lock, dropped);
+    const shared_image image = e.image.valid() ? e.image : decode(path, lock, dropped);
     lock.unlock();
     // Another thread's header is waited for here, outside the lock.
     return image.get();
 }
 
-loaded_images::decoding loaded_images::decode(const std::filesystem::path& path,
-                                              std::unique_lock<std::mutex>& lock,
-                                              std::vector<decoding>& dropped) {
+loaded_images::shared_image loaded_images::decode(const std::filesystem::path& path,
+                                                  std::unique_lock<std::mutex>& lock,
+                                                  std::vector<shared_image>& dropped) {
     std::promise<std::shared_ptr<const decoded_image>> done;
-    const decoding image = done.get_future().share();
+    const shared_image image = done.get_future().share();
     entries_[path].image = image;
     ++decodings_;
     lock.unlock();
     try {
-        done.set_value(
-            std::make_shared<const decoded_image>(loader_.load(path, tools::decoding::ahead)));
+        done.set_value(std::make_shared<const decoded_image>(loader_.load(path, where_)));
     } catch (...) {
         done.set_exception(std::current_exception());
     }
@@ -72,7 +71,7 @@ loaded_images::decoding loaded_images::decode(const std::filesystem::path& path,
     return image;
 }
 
-void loaded_images::trim(std::vector<decoding>& dropped) {
+void loaded_images::trim(std::vector<shared_image>& dropped) {
     std::vector<std::map<std::filesystem::path, entry>::iterator> idle;
     std::uint64_t bytes = 0;
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
