@@ -36,8 +36,6 @@ class image_rows {
     image_rows(const image_rows&) = delete;
     image_rows& operator=(const image_rows&) = delete;
 
-    LONG height() const { return height_; }
-
     // The decoder's side: the bitmap to fill, and its first `rows` rows final from now on.
     const engine::bitmap_view& target() const { return view_; }
     void publish(LONG rows);
