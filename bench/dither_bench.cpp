@@ -57,8 +57,8 @@ BENCHMARK(BM_Dither)
 
 // A 1200 x 1600 photo shrunk onto the whole card and diffused.
 void BM_PhotoToCardDots(benchmark::State& state) {
-    decoded_image photo{kt739::gdi::bitmap::rgb({1200, 1600}, BMF_24BPP)};
-    const auto view = photo.pixels.view();
+    kt739::gdi::bitmap pixels = kt739::gdi::bitmap::rgb({1200, 1600}, BMF_24BPP);
+    const auto view = pixels.view();
     std::mt19937 rng(739);
     for (LONG y = 0; y < view.height(); ++y) {
         BYTE* pixel = view.row(y);
@@ -66,6 +66,7 @@ void BM_PhotoToCardDots(benchmark::State& state) {
             pixel[0] = pixel[1] = pixel[2] = photo_level(x / 2, y / 2, rng);
         }
     }
+    const decoded_image photo(std::move(pixels), false);
     const RECTL card{0, 0, card_width, card_height};
     const dithered_placement placement{{0, 0, 1200, 1600}, 0, card};
     for (auto _ : state) {

@@ -29,7 +29,7 @@ void check_against_libpng(std::span<const std::uint8_t> bytes,
         !png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
         std::abort();
     }
-    const kt739::engine::bitmap_view view = direct.pixels.view();
+    const kt739::engine::bitmap_view view = direct.pixels().view();
     const std::size_t row = std::size_t(view.width()) * (alpha ? 4 : 3);
     if (LONG(image.width) != view.width() || LONG(image.height) != view.height()) {
         std::abort();

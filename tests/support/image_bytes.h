@@ -83,4 +83,44 @@ inline std::vector<std::uint8_t> encode_jpeg(int width, int height,
     return bytes;
 }
 
+// An Exif block naming the orientation, little- or big-endian.
+inline std::vector<std::uint8_t> exif_block(int orientation, bool big_endian) {
+    std::vector<std::uint8_t> b;
+    b.reserve(64);
+    for (const char c : {'E', 'x', 'i', 'f', '\0', '\0'}) {
+        b.push_back(std::uint8_t(c));
+    }
+    const auto u16 = [&](unsigned v) {
+        b.push_back(std::uint8_t(big_endian ? v >> 8 : v));
+        b.push_back(std::uint8_t(big_endian ? v : v >> 8));
+    };
+    const auto u32 = [&](unsigned v) {
+        big_endian ? (u16(v >> 16), u16(v)) : (u16(v), u16(v >> 16));
+    };
+    b.push_back(big_endian ? 'M' : 'I');
+    b.push_back(big_endian ? 'M' : 'I');
+    u16(42);
+    u32(8);
+    u16(2); // entries: a resolution unit before the orientation
+    u16(0x0128), u16(3), u32(1), u16(2), u16(0);
+    u16(0x0112), u16(3), u32(1), u16(unsigned(orientation)), u16(0);
+    u32(0);
+    return b;
+}
+
+// The JPEG with an Exif segment naming the orientation right after its start of image.
+inline std::vector<std::uint8_t> with_exif(const std::vector<std::uint8_t>& jpeg, int orientation) {
+    const std::vector<std::uint8_t> exif = exif_block(orientation, orientation % 2 == 0);
+    const std::size_t length = exif.size() + 2;
+    std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+    out.reserve(jpeg.size() + exif.size() + 4);
+    for (const std::uint8_t byte : {std::uint8_t(0xFF), std::uint8_t(0xE1),
+                                    std::uint8_t(length >> 8), std::uint8_t(length)}) {
+        out.push_back(byte);
+    }
+    out.insert(out.end(), exif.begin(), exif.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
 } // namespace kt739::test

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "base/command_error.h"
+#include "files/file_read.h"
 #include "merge/data_merge.h"
 #include "printing/cards_ahead.h"
 #include "tools/tools_test_support.h"
@@ -134,7 +135,8 @@ TEST(CardsAhead, ALogoOnEveryCardIsDecodedOnceBesideEachCardsPhotoHoweverManyWor
     const image_loader loader;
     for (const std::size_t workers : {0, 1, 4, 16}) {
         dithered_cache dithered;
-        cards_ahead ahead(cards, card_orientation::portrait, loader, dithered, workers);
+        cards_ahead ahead(cards, card_orientation::portrait, loader, dithered, workers,
+                          decoding::here);
         ahead.set_space(card_orientation::portrait, space);
         for (std::size_t i = 0; i < cards.size(); ++i) {
             const prepared_card prepared = ahead.take(i);
@@ -160,7 +162,8 @@ TEST(CardsAhead, APhotoOnEveryCardIsDitheredOnceHoweverManyWorkersAskForItAndPri
     const image_loader loader;
     for (const std::size_t workers : {0, 1, 4, 16}) {
         dithered_cache dithered;
-        cards_ahead ahead(cards, card_orientation::portrait, loader, dithered, workers);
+        cards_ahead ahead(cards, card_orientation::portrait, loader, dithered, workers,
+                          decoding::here);
         ahead.set_space(card_orientation::portrait, space);
         for (std::size_t i = 0; i < cards.size(); ++i) {
             ahead.take(i);
@@ -171,36 +174,41 @@ TEST(CardsAhead, APhotoOnEveryCardIsDitheredOnceHoweverManyWorkersAskForItAndPri
     expect_alike_however_many_workers(cards);
 }
 
+// Damaged in its header, or in rows decoded while the card is dithered.
 TEST(CardsAhead, AnImageOfAMergedRowThatCannotBeDecodedNamesTheRowWithAndWithoutWorkers) {
     const scratch_folder folder;
     for (const char* name : {"jo.png", "al.png", "sam.png"}) {
         write_png(folder / name, 16, 16, false, photo_pixels(16, 16, name[0], 3));
     }
+    write_png(folder / "photo.png", 700, 500, false, photo_pixels(700, 500, 'p', 3));
+    std::vector<std::uint8_t> cut_photo = read_file_bytes(folder / "photo.png");
+    cut_photo.resize(cut_photo.size() * 6 / 10);
     // A PNG's signature and nothing after it: found to be a PNG before the job, failing when
     // it is decoded.
-    const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::ofstream(folder / "al.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(signature), sizeof(signature));
+    const std::vector<std::uint8_t> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::ofstream(folder / "card.json") << one_card(
         R"({"type": "image", "src": "{{photo}}"}, {"type": "text", "text": "{{name}}"})");
     std::ofstream(folder / "people.csv") << "name,photo\nJo,jo.png\nAl,al.png\nSam,sam.png\n";
-    const std::vector<card> cards =
-        merge_files(folder / "card.json", folder / "people.csv", std::nullopt);
-    ASSERT_EQ(cards.size(), 3u);
-    std::optional<std::string> first;
-    for (const std::size_t workers : {0, 1, 4}) {
-        try {
-            print_with(cards, workers);
-            ADD_FAILURE() << "no error with " << workers << " workers";
-        } catch (const command_error& error) {
-            const std::string message = error.what();
-            EXPECT_EQ(error.status(), exit_status::bad_input);
-            EXPECT_TRUE(message.starts_with(
-                (folder / "people.csv").string() + ": row 2: " + (folder / "card.json").string() +
-                ": card 1, element 1 (image): " + (folder / "al.png").string() + ": "))
-                << message;
-            EXPECT_EQ(message, first.value_or(message)) << workers << " workers";
-            first = message;
+    for (const auto& [damaged, words] :
+         {std::pair{signature, "not a readable PNG image: read beyond end of data"},
+          std::pair{cut_photo, "the PNG image is corrupt: read beyond end of data"}}) {
+        std::ofstream(folder / "al.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+        const std::vector<card> cards =
+            merge_files(folder / "card.json", folder / "people.csv", std::nullopt);
+        ASSERT_EQ(cards.size(), 3u);
+        for (const std::size_t workers : {0, 1, 4}) {
+            try {
+                print_with(cards, workers);
+                ADD_FAILURE() << "no error with " << workers << " workers";
+            } catch (const command_error& error) {
+                EXPECT_EQ(error.status(), exit_status::bad_input);
+                EXPECT_EQ(error.what(), (folder / "people.csv").string() +
+                                            ": row 2: " + (folder / "card.json").string() +
+                                            ": card 1, element 1 (image): " +
+                                            (folder / "al.png").string() + ": " + words)
+                    << workers << " workers";
+            }
         }
     }
 }

@@ -3,6 +3,7 @@
 // decoding's error kept for every card that shows the image.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <latch>
 #include <thread>
 
@@ -69,8 +70,8 @@ TEST(LoadedImages, GivesEachImageOfACardDecodedOnce) {
     loaded_images images(loader);
     images.expect(card_of({folder / "red.png", folder / "blue.png", folder / "red.png"}));
     for (int round = 0; round < 3; ++round) {
-        EXPECT_EQ(images.load(folder / "red.png")->pixels.view().pixel(1, 0), 0x0000FFu);
-        EXPECT_EQ(images.load(folder / "blue.png")->pixels.view().pixel(0, 0), 0xFF0000u);
+        EXPECT_EQ(images.load(folder / "red.png")->pixels().view().pixel(1, 0), 0x0000FFu);
+        EXPECT_EQ(images.load(folder / "blue.png")->pixels().view().pixel(0, 0), 0xFF0000u);
     }
     EXPECT_EQ(images.decodings(), 2u);
 }
@@ -178,6 +179,45 @@ TEST(LoadedImages, ThreadsAskingForTheSameImagesAtOnceShareOneDecodingOfEach) {
     EXPECT_EQ(images.decodings(), paths);
     for (std::size_t t = 1; t < threads; ++t) {
         EXPECT_EQ(seen[t], seen[0]) << "thread " << t;
+    }
+}
+
+// A photo large enough to be decoded ahead: the threads that load it share the one decoding, and
+// each reads its rows as they come to the pixels decoded here.
+TEST(LoadedImages, ThreadsLoadingAPhotoAtOnceShareItsDecodingAheadAndItsRows) {
+    const scratch_folder folder;
+    constexpr int width = 800, height = 600;
+    static_assert(std::uint64_t(width) * height >= ahead_pixels);
+    write_picture(folder / "photo.png", width, height, 5);
+    const decoded_image here = read_image(folder / "photo.png");
+    const engine::bitmap_view expected = here.pixels().view();
+    const image_loader loader;
+    loaded_images images(loader, decoding::ahead);
+    constexpr std::size_t threads = 8;
+    std::vector<const decoded_image*> seen(threads);
+    std::vector<LONG> differing(threads, -1);
+    std::latch start(threads);
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t t = 0; t < threads; ++t) {
+            workers.emplace_back([&, t] {
+                start.arrive_and_wait();
+                const std::shared_ptr<const decoded_image> photo =
+                    images.load(folder / "photo.png");
+                seen[t] = photo.get();
+                for (LONG y = 0; y < height; ++y) {
+                    if (std::memcmp(photo->row(y), expected.row(y), std::size_t(width) * 3) != 0) {
+                        differing[t] = y;
+                        return;
+                    }
+                }
+            });
+        }
+    }
+    EXPECT_EQ(images.decodings(), 1u);
+    for (std::size_t t = 0; t < threads; ++t) {
+        EXPECT_EQ(seen[t], seen[0]) << "thread " << t;
+        EXPECT_EQ(differing[t], -1) << "thread " << t;
     }
 }
 

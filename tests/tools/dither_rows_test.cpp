@@ -37,15 +37,15 @@ std::array<BYTE, 4> pixel_at(LONG x, LONG y, clear kind) {
 
 decoded_image noise_image(LONG width, LONG height, clear kind) {
     const bool alpha = kind == clear::alpha;
-    decoded_image image{gdi::bitmap::rgb({width, height}, alpha ? BMF_32BPP : BMF_24BPP), alpha};
-    const engine::bitmap_view view = image.pixels.view();
+    gdi::bitmap pixels = gdi::bitmap::rgb({width, height}, alpha ? BMF_32BPP : BMF_24BPP);
+    const engine::bitmap_view view = pixels.view();
     for (LONG y = 0; y < height; ++y) {
         for (LONG x = 0; x < width; ++x) {
             const std::array<BYTE, 4> p = pixel_at(x, y, kind);
             std::copy_n(p.begin(), alpha ? 4 : 3, view.row(y) + x * (alpha ? 4 : 3));
         }
     }
-    return image;
+    return decoded_image{std::move(pixels), alpha};
 }
 
 std::optional<std::uint32_t> key_of(clear kind) {

@@ -256,7 +256,7 @@ TEST(Job, TheProgramAddsNothingToTheFrontsCalls) {
         const decoded_image photo = read_image(folder / "half.png");
         dc.start_doc(u"test");
         dc.start_page();
-        draw_directly(dc, photo.pixels);
+        draw_directly(dc, photo.pixels());
         dc.end_page();
         dc.end_doc();
     }

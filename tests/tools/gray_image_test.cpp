@@ -79,14 +79,15 @@ TEST(GrayImage, EnlargedPixelsStayBlocks) {
 // for the vectorised loop and its last few pixels.
 TEST(GrayImage, TurnedImagesReadTheirPixelsInPlace) {
     const LONG w = 77, h = 4;
-    decoded_image image{gdi::bitmap::rgb({w, h}, BMF_24BPP)};
-    const engine::bitmap_view view = image.pixels.view();
+    gdi::bitmap pixels = gdi::bitmap::rgb({w, h}, BMF_24BPP);
+    const engine::bitmap_view view = pixels.view();
     for (LONG y = 0; y < h; ++y) {
         for (LONG x = 0; x < w; ++x) {
             BYTE* pixel = view.row(y) + 3 * x;
             pixel[0] = BYTE(x * 20), pixel[1] = BYTE(y * 50 + x), pixel[2] = BYTE(x * y);
         }
     }
+    const decoded_image image(std::move(pixels), false);
     const RECTL area{1, 1, w - 1, h};
     const LONG aw = w - 2, ah = h - 1;
     const gray_image upright = gray_of(image, area, image_orientation::upright, std::nullopt);

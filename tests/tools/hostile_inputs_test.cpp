@@ -275,6 +275,40 @@ std::vector<hostile_case> hostile_cases() {
              write_text(f / "card.json", image_layout("cut.jpg"));
          },
          print_card, 2, element_1 + "(image): cut.jpg: the JPEG image is corrupt: "},
+        // Photos large enough that their rows are decoded while they are dithered: the cut is
+        // found after the image is handed out, and refused in the same words.
+        {"TruncatedPhotoJpeg",
+         [](const scratch_folder& f) {
+             write_bytes(f / "whole.jpg", encode_jpeg(700, 500, gray_ramp(700, 500)));
+             write_bytes(f / "cut.jpg", first_half(f / "whole.jpg"));
+         },
+         {"print", "cut.jpg", "-o", "out.prn"},
+         2,
+         "cut.jpg: the JPEG image is corrupt: Premature end of JPEG file\n"},
+        {"TruncatedPhotoPng",
+         [](const scratch_folder& f) {
+             std::vector<std::uint8_t> pixels(700 * 500 * 3);
+             for (std::size_t i = 0; i < pixels.size(); ++i) {
+                 pixels[i] = std::uint8_t(i * 31);
+             }
+             write_png(f / "whole.png", 700, 500, false, pixels);
+             write_bytes(f / "cut.png", first_half(f / "whole.png"));
+         },
+         {"print", "cut.png", "-o", "out.prn"},
+         2,
+         "cut.png: the PNG image is corrupt: read beyond end of data\n"},
+        // Only a strip across the photo's middle is shown, well above where it is cut.
+        {"TruncatedPhotoJpegShownInPart",
+         [](const scratch_folder& f) {
+             std::vector<std::uint8_t> jpeg = encode_jpeg(700, 500, gray_ramp(700, 500));
+             jpeg.resize(jpeg.size() * 9 / 10);
+             write_bytes(f / "cut.jpg", jpeg);
+             write_text(f / "card.json",
+                        one_card("{\"type\": \"image\", \"src\": \"cut.jpg\", \"fit\": "
+                                 "\"cover\", \"x\": 0, \"y\": 0, \"width\": 80, \"height\": 2}"));
+         },
+         print_card, 2,
+         element_1 + "(image): cut.jpg: the JPEG image is corrupt: Premature end of JPEG file\n"},
         {"ProgressiveJpegClaimingFourBillionPixels",
          [](const scratch_folder& f) {
              write_bytes(f / "huge.jpg", progressive_jpeg_claiming(65000, 65000));

@@ -52,7 +52,7 @@ TEST(ImageFile, PngPixelsArriveRedFirst) {
     EXPECT_FALSE(image.has_alpha);
     EXPECT_EQ(image.size().cx, 2);
     EXPECT_EQ(image.size().cy, 1);
-    const engine::bitmap_view view = image.pixels.view();
+    const engine::bitmap_view view = image.pixels().view();
     EXPECT_EQ(view.format(), engine::pixel_format::bpp24);
     EXPECT_EQ(view.pixel(0, 0), 0x0000FFu);
     EXPECT_EQ(view.pixel(1, 0), 0xFF0000u);
@@ -63,7 +63,7 @@ TEST(ImageFile, PngAlphaIsPremultiplied) {
     test::write_png(folder / "rgba.png", 2, 1, true, {255, 255, 255, 128, 200, 100, 50, 0});
     const decoded_image image = read_image(folder / "rgba.png");
     EXPECT_TRUE(image.has_alpha);
-    const engine::bitmap_view view = image.pixels.view();
+    const engine::bitmap_view view = image.pixels().view();
     EXPECT_EQ(view.format(), engine::pixel_format::bpp32);
     EXPECT_EQ(view.pixel(0, 0), 0x80808080u);
     EXPECT_EQ(view.pixel(1, 0), 0x00000000u);
@@ -78,7 +78,7 @@ TEST(ImageFile, JpegDecodesCloseToItsPixels) {
     const decoded_image from_file = read_image(folder / "ramp.jpg");
     EXPECT_EQ(image.size().cx, 32);
     EXPECT_EQ(image.size().cy, 16);
-    const engine::bitmap_view view = image.pixels.view();
+    const engine::bitmap_view view = image.pixels().view();
     int worst = 0;
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 32; ++x) {
@@ -92,7 +92,7 @@ TEST(ImageFile, JpegDecodesCloseToItsPixels) {
     EXPECT_LT(worst, 24);
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 32; ++x) {
-            ASSERT_EQ(from_file.pixels.view().pixel(x, y), view.pixel(x, y));
+            ASSERT_EQ(from_file.pixels().view().pixel(x, y), view.pixel(x, y));
         }
     }
 }

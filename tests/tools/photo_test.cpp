@@ -219,30 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                     adjustment_case{"Gamma", "\"gamma\": 2, ", std::sqrt(128 / 255.0)}),
     [](const testing::TestParamInfo<adjustment_case>& info) { return info.param.name; });
 
-// An Exif block naming the orientation, little- or big-endian.
-std::vector<std::uint8_t> exif_block(int orientation, bool big_endian) {
-    std::vector<std::uint8_t> b;
-    b.reserve(64);
-    for (const char c : {'E', 'x', 'i', 'f', '\0', '\0'}) {
-        b.push_back(std::uint8_t(c));
-    }
-    const auto u16 = [&](unsigned v) {
-        b.push_back(std::uint8_t(big_endian ? v >> 8 : v));
-        b.push_back(std::uint8_t(big_endian ? v : v >> 8));
-    };
-    const auto u32 = [&](unsigned v) {
-        big_endian ? (u16(v >> 16), u16(v)) : (u16(v), u16(v >> 16));
-    };
-    b.push_back(big_endian ? 'M' : 'I');
-    b.push_back(big_endian ? 'M' : 'I');
-    u16(42);
-    u32(8);
-    u16(2); // entries: a resolution unit before the orientation
-    u16(0x0128), u16(3), u32(1), u16(2), u16(0);
-    u16(0x0112), u16(3), u32(1), u16(unsigned(orientation)), u16(0);
-    u32(0);
-    return b;
-}
+using kt739::test::exif_block;
 
 TEST(ExifOrientation, IsReadInEitherByteOrder) {
     for (int o = 1; o <= 8; ++o) {
@@ -278,19 +255,7 @@ std::vector<std::uint8_t> oriented_jpeg(int orientation) {
             std::memset(&rgb[std::size_t((p.y * stored_width + p.x) * 3)], upright(x, y), 3);
         }
     }
-    const std::vector<std::uint8_t> jpeg = encode_jpeg(stored_width, stored_height, rgb, 100);
-    // The Exif segment goes right after the start of image.
-    const std::vector<std::uint8_t> exif = exif_block(orientation, orientation % 2 == 0);
-    const std::size_t length = exif.size() + 2;
-    std::vector<std::uint8_t> with_exif(jpeg.begin(), jpeg.begin() + 2);
-    with_exif.reserve(jpeg.size() + exif.size() + 4);
-    for (const std::uint8_t byte : {std::uint8_t(0xFF), std::uint8_t(0xE1),
-                                    std::uint8_t(length >> 8), std::uint8_t(length)}) {
-        with_exif.push_back(byte);
-    }
-    with_exif.insert(with_exif.end(), exif.begin(), exif.end());
-    with_exif.insert(with_exif.end(), jpeg.begin() + 2, jpeg.end());
-    return with_exif;
+    return kt739::test::with_exif(encode_jpeg(stored_width, stored_height, rgb, 100), orientation);
 }
 
 TEST(ExifOrientation, EveryOrientationPrintsTheSameUprightCard) {

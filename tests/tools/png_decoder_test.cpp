@@ -158,7 +158,7 @@ reference_image libpng_decode(std::span<const std::uint8_t> bytes) {
 
 // The bitmap's rows without their padding.
 std::vector<std::uint8_t> pixels_of(const decoded_image& image) {
-    const engine::bitmap_view view = image.pixels.view();
+    const engine::bitmap_view view = image.pixels().view();
     const std::size_t row = std::size_t(view.width()) * (image.has_alpha ? 4 : 3);
     std::vector<std::uint8_t> out;
     for (LONG y = 0; y < view.height(); ++y) {

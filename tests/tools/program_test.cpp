@@ -264,10 +264,10 @@ TEST_F(Program, PreviewWritesAPngPerPage) {
     const decoded_image second = read_image(folder_ / "card-2.png");
     EXPECT_EQ(first.size().cx, 648);
     EXPECT_EQ(first.size().cy, 1027);
-    EXPECT_EQ(first.pixels.view().pixel(300, 500), 0xFFFFFFu);
-    EXPECT_EQ(second.pixels.view().pixel(300, 500), 0x000000u);
+    EXPECT_EQ(first.pixels().view().pixel(300, 500), 0xFFFFFFu);
+    EXPECT_EQ(second.pixels().view().pixel(300, 500), 0x000000u);
     EXPECT_EQ(run(folder_, {"preview", "two.prn", "-o", "only.png", "--page", "2"}).status, 0);
-    EXPECT_EQ(read_image(folder_ / "only.png").pixels.view().pixel(300, 500), 0x000000u);
+    EXPECT_EQ(read_image(folder_ / "only.png").pixels().view().pixel(300, 500), 0x000000u);
     EXPECT_FALSE(std::filesystem::exists(folder_ / "only-2.png"));
     const run_result frame = run(folder_, {"preview", "two.prn", "-o", "frame.png", "--frame"});
     EXPECT_EQ(frame.status, 0) << frame.err;
@@ -362,7 +362,7 @@ TEST_F(Program, PreviewTurnsDriverTurnedLandscapePagesBack) {
                 ASSERT_EQ(preview.size().cy, 648) << where;
                 // The right turn shows the box in its corner; the other one a half turn away.
                 const bool right = asked == rotation;
-                const engine::bitmap_view view = preview.pixels.view();
+                const engine::bitmap_view view = preview.pixels().view();
                 EXPECT_EQ(view.pixel(right ? 10 : 1016, right ? 10 : 637), 0x000000u) << where;
                 EXPECT_EQ(view.pixel(right ? 1016 : 10, right ? 637 : 10), 0xFFFFFFu) << where;
                 EXPECT_EQ(view.pixel(right ? 120 : 906, right ? 60 : 587), 0xFFFFFFu) << where;

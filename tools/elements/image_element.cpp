@@ -46,11 +46,25 @@ RECTL turned_box(const RECTL& r) {
             round_dots(cy + half_height)};
 }
 
+// The image's error as the element's, which names it, except where the image is the card and
+// its name opens the message already.
+[[noreturn]] void throw_named(const std::exception_ptr& error, const std::string& where,
+                              const std::filesystem::path& source) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const command_error& failure) {
+        if (where.starts_with(source.string())) {
+            throw;
+        }
+        throw command_error(failure.status(), where + ": " + failure.what());
+    }
+}
+
 // The gray levels handed to the driver, which halftones them by its settings.
 void draw_for_driver(gdi::device_context& dc, const decoded_image& pixels,
                      const image_element& image, const image_placement& placement) {
     const bool rotated = std::fmod(image.rotate, 360.0) != 0;
-    const gdi::bitmap_area shown = pixels.pixels.area(placement.source);
+    const gdi::bitmap_area shown = pixels.pixels().area(placement.source);
     if (rotated) {
         dc.plg_blt(rotated_corners(placement.target, image.rotate), shown);
     } else if (image.opacity < 1 || pixels.has_alpha) {
@@ -61,7 +75,7 @@ void draw_for_driver(gdi::device_context& dc, const decoded_image& pixels,
         dc.transparent_blt(placement.target, shown, *image.transparent);
     } else if (copies_unscaled(dc, placement.target, placement.source)) {
         dc.copy_bits(placement.target,
-                     pixels.pixels.at({placement.source.left, placement.source.top}));
+                     pixels.pixels().at({placement.source.left, placement.source.top}));
     } else {
         dc.stretch_blt(placement.target, shown);
     }
@@ -95,6 +109,48 @@ class dithered_image_drawing final : public prepared_element {
   private:
     dithered_cache::drawing drawing_;
 };
+
+// The drawing of the image once its header is read.
+std::unique_ptr<prepared_element> prepare_decoded(const image_element& image,
+                                                  const card_space& space, dithered_cache& dithered,
+                                                  const std::string& where,
+                                                  std::shared_ptr<const decoded_image> decoded) {
+    const bool rotated = std::fmod(image.rotate, 360.0) != 0;
+    if (decoded->has_alpha && (rotated || image.transparent)) {
+        throw input_error(where + ": " + image.source.string() +
+                          " has transparent pixels, which are blended and cannot also be " +
+                          (rotated ? "rotated" : "keyed by a transparent colour"));
+    }
+    const SIZEL page = space.page;
+    const std::optional<int> quarters = quarter_turns(image.rotate);
+    RECTL box = image.area ? space.rect(*image.area) : RECTL{0, 0, page.cx, page.cy};
+    // Without a box of its own, an image given a quarter turn is fitted to the card turned, so
+    // that once turned it covers the card: a landscape photo on a portrait card.
+    if (!image.area && quarters && *quarters % 2 == 1) {
+        box = turned_box(box);
+    }
+    const image_placement placement = place_image(decoded->size(), box, image.fit);
+    if (is_empty(placement.target)) {
+        return std::make_unique<dithered_image_drawing>(std::make_shared<const dithered_drawing>());
+    }
+    const dither_method method = image.dither.value_or(default_dither);
+    if (method == dither_method::printer) {
+        if (!image.tone.neutral()) {
+            decoded = std::make_shared<const decoded_image>(toned_copy(
+                *decoded, adjustment_table(image.tone), where + ": " + image.source.string()));
+        }
+        return std::make_unique<driver_image_drawing>(image, std::move(decoded), placement);
+    }
+    const dithering how{method, image.tone, BYTE(std::lround(image.opacity * 255)),
+                        image.transparent};
+    if (!quarters) {
+        return std::make_unique<dithered_image_drawing>(
+            dithered.turned(page, decoded, placement.source, placement.target, image.rotate, how));
+    }
+    const RECTL target = *quarters % 2 == 1 ? turned_box(placement.target) : placement.target;
+    return std::make_unique<dithered_image_drawing>(
+        dithered.upright(page, decoded, {placement.source, *quarters, target}, how));
+}
 
 } // namespace
 
@@ -193,51 +249,27 @@ std::unique_ptr<prepared_element> image_element::prepare(const card_space& space
                                                          image_source& images,
                                                          dithered_cache& dithered,
                                                          const std::string& where) const {
-    std::shared_ptr<const decoded_image> decoded = [&] {
-        try {
-            return images.load(source);
-        } catch (const command_error& error) {
-            // An image given as a card is named after its file, which the message opens with.
-            if (where.starts_with(source.string())) {
-                throw;
-            }
-            throw command_error(error.status(), where + ": " + error.what());
+    std::shared_ptr<const decoded_image> decoded;
+    try {
+        decoded = images.load(source);
+    } catch (const command_error&) {
+        throw_named(std::current_exception(), where, source);
+    }
+    // The rows are decoded while they are used, so an error in them can meet any step that
+    // reads them; each image waits for its whole decoding before it is done, so that a damaged
+    // image is refused even where only its top is shown, and its own error is the one given.
+    try {
+        std::unique_ptr<prepared_element> prepared =
+            prepare_decoded(*this, space, dithered, where, decoded);
+        decoded->pixels();
+        return prepared;
+    } catch (const command_error&) {
+        const std::exception_ptr failure = decoded->error();
+        if (!failure) {
+            throw;
         }
-    }();
-    const bool rotated = std::fmod(rotate, 360.0) != 0;
-    if (decoded->has_alpha && (rotated || transparent)) {
-        throw input_error(where + ": " + source.string() +
-                          " has transparent pixels, which are blended and cannot also be " +
-                          (rotated ? "rotated" : "keyed by a transparent colour"));
+        throw_named(failure, where, source);
     }
-    const SIZEL page = space.page;
-    const std::optional<int> quarters = quarter_turns(rotate);
-    RECTL box = area ? space.rect(*area) : RECTL{0, 0, page.cx, page.cy};
-    // Without a box of its own, an image given a quarter turn is fitted to the card turned, so
-    // that once turned it covers the card: a landscape photo on a portrait card.
-    if (!area && quarters && *quarters % 2 == 1) {
-        box = turned_box(box);
-    }
-    const image_placement placement = place_image(decoded->size(), box, fit);
-    if (is_empty(placement.target)) {
-        return std::make_unique<dithered_image_drawing>(std::make_shared<const dithered_drawing>());
-    }
-    const dither_method method = dither.value_or(default_dither);
-    if (method == dither_method::printer) {
-        if (!tone.neutral()) {
-            decoded = std::make_shared<const decoded_image>(
-                toned_copy(*decoded, adjustment_table(tone), where + ": " + source.string()));
-        }
-        return std::make_unique<driver_image_drawing>(*this, std::move(decoded), placement);
-    }
-    const dithering how{method, tone, BYTE(std::lround(opacity * 255)), transparent};
-    if (!quarters) {
-        return std::make_unique<dithered_image_drawing>(
-            dithered.turned(page, decoded, placement.source, placement.target, rotate, how));
-    }
-    const RECTL target = *quarters % 2 == 1 ? turned_box(placement.target) : placement.target;
-    return std::make_unique<dithered_image_drawing>(
-        dithered.upright(page, decoded, {placement.source, *quarters, target}, how));
 }
 
 } // namespace kt739::tools

@@ -60,7 +60,7 @@ gray_image gray_of(const decoded_image& image, const RECTL& area, image_orientat
         }
         return out;
     }
-    const engine::bitmap_view view = image.pixels.view();
+    const engine::bitmap_view view = image.pixels().view();
     const std::size_t bytes = image.has_alpha ? 4 : 3;
     std::size_t at = 0;
     for (LONG y = 0; y < out.height; ++y) {

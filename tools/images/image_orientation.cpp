@@ -69,23 +69,20 @@ std::optional<image_orientation> exif_orientation(std::span<const std::uint8_t> 
     return std::nullopt;
 }
 
-gdi::bitmap stand_upright(gdi::bitmap stored, image_orientation o) {
-    if (o == image_orientation::upright) {
-        return stored;
-    }
-    const engine::bitmap_view from = stored.view();
-    const SIZEL size = swaps_axes(o) ? SIZEL{from.height(), from.width()} : from.size();
-    const std::size_t bytes = from.format() == engine::pixel_format::bpp32 ? 4 : 3;
-    gdi::bitmap upright = gdi::bitmap::rgb(size, bytes == 4 ? BMF_32BPP : BMF_24BPP);
-    const engine::bitmap_view to = upright.view();
-    for (LONG y = 0; y < size.cy; ++y) {
-        BYTE* out = to.row(y);
-        for (LONG x = 0; x < size.cx; ++x, out += bytes) {
-            const POINTL at = stored_point(o, x, y, from.width(), from.height());
-            std::memcpy(out, from.row(at.y) + std::size_t(at.x) * bytes, bytes);
+void stand_upright(const engine::bitmap_view& stored, image_orientation o,
+                   const engine::bitmap_view& upright) {
+    const std::size_t bytes = stored.format() == engine::pixel_format::bpp32 ? 4 : 3;
+    for (LONG y = 0; y < upright.height(); ++y) {
+        BYTE* out = upright.row(y);
+        for (LONG x = 0; x < upright.width(); ++x, out += bytes) {
+            const POINTL at = stored_point(o, x, y, stored.width(), stored.height());
+            std::memcpy(out, stored.row(at.y) + std::size_t(at.x) * bytes, bytes);
         }
     }
-    return upright;
+}
+
+SIZEL upright_size(SIZEL stored, image_orientation o) {
+    return swaps_axes(o) ? SIZEL{stored.cy, stored.cx} : stored;
 }
 
 } // namespace kt739::tools

@@ -65,8 +65,10 @@ constexpr POINTL stored_point(image_orientation o, LONG x, LONG y, LONG width, L
 // the block.
 std::optional<image_orientation> exif_orientation(std::span<const std::uint8_t> app1);
 
-// The bitmap stood upright: a new bitmap of the same format, or the bitmap itself when upright.
-// Throws gdi_error when there is no memory for it.
-gdi::bitmap stand_upright(gdi::bitmap stored, image_orientation o);
+// The size of an image stored at `stored` once stood upright.
+SIZEL upright_size(SIZEL stored, image_orientation o);
+// The stored pixels stood upright into `upright`, of their format and their size stood upright.
+void stand_upright(const engine::bitmap_view& stored, image_orientation o,
+                   const engine::bitmap_view& upright);
 
 } // namespace kt739::tools

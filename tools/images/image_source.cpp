@@ -12,11 +12,12 @@ const embedded_file* image_loader::find(const std::filesystem::path& path) const
     return nullptr;
 }
 
-decoded_image image_loader::load(const std::filesystem::path& path) const {
+decoded_image image_loader::load(const std::filesystem::path& path, decoding where) const {
+    // The program's own files last as long as it does.
     if (const embedded_file* file = find(path)) {
-        return decode_image(file->bytes, path.string());
+        return decode_image(file->bytes, path.string(), where);
     }
-    return read_image(path);
+    return read_image(path, where);
 }
 
 } // namespace kt739::tools

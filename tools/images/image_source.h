@@ -26,7 +26,7 @@ class image_loader {
     // Paths that are the name of one of these files are read from it instead of the disk.
     explicit image_loader(std::span<const embedded_file> built_in) : built_in_(built_in) {}
 
-    decoded_image load(const std::filesystem::path& path) const;
+    decoded_image load(const std::filesystem::path& path, decoding where = decoding::here) const;
     bool is_built_in(const std::filesystem::path& path) const { return find(path) != nullptr; }
 
   private:

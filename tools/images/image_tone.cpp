@@ -50,17 +50,15 @@ tone_table dithering_table(const tone_adjustment& adjustment) {
 
 decoded_image toned_copy(const decoded_image& image, const tone_table& table,
                          const std::string& name) {
-    const engine::bitmap_view from = image.pixels.view();
-    decoded_image out{[&] {
-                          try {
-                              return gdi::bitmap::rgb(from.size(),
-                                                      image.has_alpha ? BMF_32BPP : BMF_24BPP);
-                          } catch (const gdi::gdi_error&) {
-                              throw input_error(name + ": no memory for the image's adjusted copy");
-                          }
-                      }(),
-                      image.has_alpha};
-    const engine::bitmap_view to = out.pixels.view();
+    const engine::bitmap_view from = image.pixels().view();
+    gdi::bitmap toned = [&] {
+        try {
+            return gdi::bitmap::rgb(from.size(), image.has_alpha ? BMF_32BPP : BMF_24BPP);
+        } catch (const gdi::gdi_error&) {
+            throw input_error(name + ": no memory for the image's adjusted copy");
+        }
+    }();
+    const engine::bitmap_view to = toned.view();
     const std::size_t bytes = image.has_alpha ? 4 : 3;
     for (LONG y = 0; y < from.height(); ++y) {
         const BYTE* in = from.row(y);
@@ -80,7 +78,7 @@ decoded_image toned_copy(const decoded_image& image, const tone_table& table,
             pixel[3] = BYTE(alpha);
         }
     }
-    return out;
+    return decoded_image(std::move(toned), image.has_alpha);
 }
 
 } // namespace kt739::tools

@@ -36,7 +36,7 @@ std::uint8_t gray_level(const BYTE* pixel) {
 void gray_of_row(const decoded_image& image, LONG y, LONG left, LONG count,
                  std::optional<std::uint32_t> key, std::uint8_t* gray, std::uint8_t* alpha) {
     const std::size_t bytes = image.has_alpha ? 4 : 3;
-    const BYTE* pixel = image.pixels.view().row(y) + std::size_t(left) * bytes;
+    const BYTE* pixel = image.row(y) + std::size_t(left) * bytes;
     // An opaque row's levels alone, by the driver's own loop.
     if (!image.has_alpha && !key) {
         row_kernels().GrayOfPixels(pixel, count, gray);

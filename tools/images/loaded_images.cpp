@@ -1,4 +1,5 @@
-// Decoding each image once for the job, on whichever thread first asks for it.
+// Decoding each image once for the job, on whichever thread first asks for it, or its rows on a
+// thread of their own.
 #include "images/loaded_images.h"
 
 #include <algorithm>
@@ -36,25 +37,28 @@ std::size_t loaded_images::decodings() const {
 }
 
 std::shared_ptr<const decoded_image> loaded_images::load(const std::filesystem::path& path) {
+    // Declared before the lock: images dropped here stop their decodings once it is let go.
+    std::vector<shared_image> dropped;
     std::unique_lock lock(mutex_);
     entry& e = entries_[path];
     e.shown = ++clock_;
     e.wanted -= e.wanted > 0 ? 1 : 0;
-    const decoding image = e.image.valid() ? e.image : decode(path, lock);
+    const shared_image image = e.image.valid() ? e.image : decode(path, lock, dropped);
     lock.unlock();
-    // Another thread's decoding is waited for here, outside the lock.
+    // Another thread's header is waited for here, outside the lock.
     return image.get();
 }
 
-loaded_images::decoding loaded_images::decode(const std::filesystem::path& path,
-                                              std::unique_lock<std::mutex>& lock) {
+loaded_images::shared_image loaded_images::decode(const std::filesystem::path& path,
+                                                  std::unique_lock<std::mutex>& lock,
+                                                  std::vector<shared_image>& dropped) {
     std::promise<std::shared_ptr<const decoded_image>> done;
-    const decoding image = done.get_future().share();
+    const shared_image image = done.get_future().share();
     entries_[path].image = image;
     ++decodings_;
     lock.unlock();
     try {
-        done.set_value(std::make_shared<const decoded_image>(loader_.load(path)));
+        done.set_value(std::make_shared<const decoded_image>(loader_.load(path, where_)));
     } catch (...) {
         done.set_exception(std::current_exception());
     }
@@ -63,11 +67,11 @@ loaded_images::decoding loaded_images::decode(const std::filesystem::path& path,
     entry& e = entries_[path];
     e.decoded = true;
     e.bytes = bytes_of(image);
-    trim();
+    trim(dropped);
     return image;
 }
 
-void loaded_images::trim() {
+void loaded_images::trim(std::vector<shared_image>& dropped) {
     std::vector<std::map<std::filesystem::path, entry>::iterator> idle;
     std::uint64_t bytes = 0;
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
@@ -85,6 +89,7 @@ void loaded_images::trim() {
         }
         bytes -= it->second.bytes;
         --count;
+        dropped.push_back(std::move(it->second.image));
         entries_.erase(it);
     }
 }

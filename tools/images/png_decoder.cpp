@@ -14,27 +14,17 @@
 #include "images/image_memory.h"
 
 namespace kt739::tools {
-namespace {
 
-// libpng's default limit on either side of an image.
-constexpr std::uint32_t libpng_max_side = 1'000'000;
-// sRGB's gamma as a gAMA chunk gives it (1 / 2.2 in units of 100,000): the gamma of the output.
-constexpr std::uint32_t srgb_gamma = 45455;
-// More ancillary chunks than a real image carries are left to libpng, which warns about them.
-constexpr int max_skipped_chunks = 64;
-
-enum colour_type : std::uint8_t { gray = 0, rgb = 2, indexed = 3, gray_alpha = 4, rgb_alpha = 6 };
-
-std::uint32_t big_endian(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
-
-constexpr std::uint32_t chunk_name(const char (&name)[5]) {
-    return std::uint32_t(std::uint8_t(name[0])) << 24 | std::uint32_t(std::uint8_t(name[1])) << 16 |
-           std::uint32_t(std::uint8_t(name[2])) << 8 | std::uint8_t(name[3]);
-}
-
+// What the chunks say of the pixels, and where their data is.
 struct png_layout {
+    enum colour_type : std::uint8_t {
+        gray = 0,
+        rgb = 2,
+        indexed = 3,
+        gray_alpha = 4,
+        rgb_alpha = 6
+    };
+
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     unsigned depth = 0;
@@ -66,6 +56,26 @@ struct png_layout {
     }
 };
 
+namespace {
+
+using enum png_layout::colour_type;
+
+// libpng's default limit on either side of an image.
+constexpr std::uint32_t libpng_max_side = 1'000'000;
+// sRGB's gamma as a gAMA chunk gives it (1 / 2.2 in units of 100,000): the gamma of the output.
+constexpr std::uint32_t srgb_gamma = 45455;
+// More ancillary chunks than a real image carries are left to libpng, which warns about them.
+constexpr int max_skipped_chunks = 64;
+
+std::uint32_t big_endian(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+constexpr std::uint32_t chunk_name(const char (&name)[5]) {
+    return std::uint32_t(std::uint8_t(name[0])) << 24 | std::uint32_t(std::uint8_t(name[1])) << 16 |
+           std::uint32_t(std::uint8_t(name[2])) << 8 | std::uint8_t(name[3]);
+}
+
 bool is_letter(std::uint8_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -77,7 +87,7 @@ bool read_header(std::span<const std::uint8_t> data, png_layout& png) {
     png.width = big_endian(&data[0]);
     png.height = big_endian(&data[4]);
     png.depth = data[8];
-    png.colour = colour_type(data[9]);
+    png.colour = png_layout::colour_type(data[9]);
     const bool sides = png.width != 0 && png.height != 0 && png.width <= libpng_max_side &&
                        png.height <= libpng_max_side;
     const bool eight = png.depth == 8;
@@ -361,11 +371,29 @@ constexpr pass whole_image{0, 0, 1, 1};
 constexpr pass adam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 
+// Rows are told final in batches of this many: a reader waiting for rows is woken a few dozen
+// times an image, and starts a few dozen rows after the decoder.
+constexpr std::uint32_t told_rows = 32;
+
+// Whether each row of the sub-image starts with a filter type that exists, so that unfiltering
+// it cannot fail halfway.
+bool filters_exist(const png_layout& png, const pass& p, const std::uint8_t* in) {
+    const std::size_t row = png.row_bytes(p.width(png)) + 1;
+    for (std::uint32_t r = 0; r < p.height(png); ++r, in += row) {
+        if (in[0] > 4) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Unfilters the sub-image's rows from `in` and puts each pixel where the pass places it: the
 // rows of a whole eight-bit RGB or RGBA image straight into the bitmap, the others through a
-// scratch row. false for a filter type or palette index that does not exist.
+// scratch row, telling `done` of the rows as they are final when it is given. false for a
+// filter type or palette index that does not exist, and when `stop` is requested.
 bool decode_pass(const png_layout& png, const pass& p, const std::uint8_t* in,
-                 const engine::bitmap_view& view) {
+                 const engine::bitmap_view& view, const std::function<void(LONG)>* done,
+                 const std::stop_token& stop) {
     const std::uint32_t width = p.width(png);
     const std::uint32_t height = p.height(png);
     if (width == 0 || height == 0) {
@@ -381,6 +409,15 @@ bool decode_pass(const png_layout& png, const pass& p, const std::uint8_t* in,
     std::vector<std::uint8_t> pixels(whole ? 0 : std::size_t{width} * pixel);
     const std::uint8_t* prior = scratch.data();
     for (std::uint32_t r = 0; r < height; ++r, in += row + 1) {
+        if (r % told_rows == 0 && r != 0) {
+            if (stop.stop_requested()) {
+                return false;
+            }
+            // All but the row above, which this row's unfiltering reads as it was written.
+            if (done != nullptr) {
+                (*done)(LONG(r) - 1);
+            }
+        }
         std::uint8_t* line = view.row(LONG(p.top + r * p.step_y));
         std::uint8_t* target = as_is && whole ? line : scratch.data() + (1 + r % 2) * row;
         if (!unfilter(in[0], in + 1, prior, target, row, step)) {
@@ -410,12 +447,31 @@ bool decode_pass(const png_layout& png, const pass& p, const std::uint8_t* in,
 
 } // namespace
 
-std::optional<decoded_image> decode_png_directly(std::span<const std::uint8_t> bytes) {
-    png_layout png;
-    if (sniff_file(bytes) != file_kind::png || !read_chunks(bytes, png) ||
-        std::uint64_t{png.width} * png.height > max_image_pixels) {
+direct_png::direct_png(std::unique_ptr<const png_layout> png) : png_(std::move(png)) {}
+direct_png::~direct_png() = default;
+direct_png::direct_png(direct_png&&) noexcept = default;
+direct_png& direct_png::operator=(direct_png&&) noexcept = default;
+
+std::optional<direct_png> direct_png::read(std::span<const std::uint8_t> bytes) {
+    auto png = std::make_unique<png_layout>();
+    if (sniff_file(bytes) != file_kind::png || !read_chunks(bytes, *png) ||
+        std::uint64_t{png->width} * png->height > max_image_pixels) {
         return std::nullopt;
     }
+    return direct_png(std::move(png));
+}
+
+SIZEL direct_png::size() const {
+    return {LONG(png_->width), LONG(png_->height)};
+}
+
+bool direct_png::has_alpha() const {
+    return png_->has_alpha();
+}
+
+bool direct_png::decode(const engine::bitmap_view& view, const std::function<void(LONG)>& done,
+                        const std::stop_token& stop) const {
+    const png_layout& png = *png_;
     const std::span<const pass> passes =
         png.interlaced ? std::span<const pass>(adam7) : std::span<const pass>(&whole_image, 1);
     std::size_t size = 0;
@@ -424,25 +480,40 @@ std::optional<decoded_image> decode_png_directly(std::span<const std::uint8_t> b
     }
     const image_buffer filtered = inflate(png, size);
     if (!filtered) {
-        return std::nullopt;
+        return false;
     }
-    std::optional<decoded_image> out;
-    try {
-        out.emplace(decoded_image{gdi::bitmap::rgb(SIZEL{LONG(png.width), LONG(png.height)},
-                                                   png.has_alpha() ? BMF_32BPP : BMF_24BPP),
-                                  png.has_alpha()});
-    } catch (const gdi::gdi_error&) {
-        return std::nullopt;
-    }
-    const engine::bitmap_view view = out->pixels.view();
+    // Rows are told of only where nothing later can send the image to libpng: a whole image
+    // whose filter types all exist, and whose palette, if any, has an entry for every index.
+    const bool indices_fit = png.colour != indexed || png.palette.size() / 3 == std::size_t{1}
+                                                                                    << png.depth;
+    const bool tell =
+        !png.interlaced && indices_fit && filters_exist(png, whole_image, filtered.data());
     const std::uint8_t* in = filtered.data();
     for (const pass& p : passes) {
-        if (!decode_pass(png, p, in, view)) {
-            return std::nullopt;
+        if (!decode_pass(png, p, in, view, tell ? &done : nullptr, stop)) {
+            return false;
         }
         in += p.size(png);
     }
-    return out;
+    return true;
+}
+
+std::optional<decoded_image> decode_png_directly(std::span<const std::uint8_t> bytes) {
+    const std::optional<direct_png> png = direct_png::read(bytes);
+    if (!png) {
+        return std::nullopt;
+    }
+    std::optional<gdi::bitmap> pixels;
+    try {
+        pixels.emplace(gdi::bitmap::rgb(png->size(), png->has_alpha() ? BMF_32BPP : BMF_24BPP));
+    } catch (const gdi::gdi_error&) {
+        return std::nullopt;
+    }
+    if (!png->decode(
+            pixels->view(), [](LONG) {}, std::stop_token())) {
+        return std::nullopt;
+    }
+    return decoded_image(std::move(*pixels), png->has_alpha());
 }
 
 } // namespace kt739::tools

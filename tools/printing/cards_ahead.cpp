@@ -27,8 +27,9 @@ prepared_card prepared_card::of(const card& card, const card_space& space, image
 }
 
 cards_ahead::cards_ahead(std::span<const card> cards, card_orientation default_orientation,
-                         const image_loader& images, dithered_cache& dithered, std::size_t workers)
-    : cards_(cards), default_orientation_(default_orientation), images_(images),
+                         const image_loader& images, dithered_cache& dithered, std::size_t workers,
+                         decoding where)
+    : cards_(cards), default_orientation_(default_orientation), images_(images, where),
       dithered_(dithered), window_(2 * workers), done_(cards.size()) {
     threads_.reserve(workers);
     for (std::size_t i = 0; i < workers; ++i) {

@@ -41,9 +41,11 @@ struct prepared_card {
 class cards_ahead {
   public:
     // With no workers each card is worked out when it is taken, on the taking thread. The
-    // images are dithered through the job's `dithered`, which outlives this.
+    // images are dithered through the job's `dithered`, which outlives this, their rows
+    // decoded `where` (see decoding).
     cards_ahead(std::span<const card> cards, card_orientation default_orientation,
-                const image_loader& images, dithered_cache& dithered, std::size_t workers);
+                const image_loader& images, dithered_cache& dithered, std::size_t workers,
+                decoding where);
     // Stops the workers; what they worked out and nobody took is dropped.
     ~cards_ahead();
     cards_ahead(const cards_ahead&) = delete;

@@ -44,7 +44,11 @@ class job {
              const card_progress& progress, std::size_t workers) {
         copies_from_settings_ =
             std::any_of(cards.begin(), cards.end(), [](const card& c) { return !c.copies; });
-        cards_ahead ahead(cards, default_orientation_, images_, dithered_, workers);
+        // With workers every processor has a card; else, given a second one, the device's
+        // thread dithers each image's rows as another thread decodes them.
+        const decoding where =
+            workers == 0 && system::usable_cores() > 1 ? decoding::ahead : decoding::here;
+        cards_ahead ahead(cards, default_orientation_, images_, dithered_, workers, where);
         for (std::size_t i = 0; i < cards.size(); ++i) {
             if (progress) {
                 progress(i + 1, cards.size());
