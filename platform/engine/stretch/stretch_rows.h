@@ -92,6 +92,8 @@ class halftone_rows final : public stretch_rows {
     void produce_indexed(LONG y, LONG row, std::span<ULONG> out);
     template <class Map> void map_indices(const BYTE* row, std::span<ULONG> out, Map&& map) const;
     void write_bits(const BYTE* row, BYTE* target, LONG a, LONG b) const;
+    template <std::size_t Size>
+    void write_bytes(const BYTE* row, BYTE* target, LONG a, LONG b) const;
     template <std::size_t Channels> void finish(LONG y, double row_total, std::span<ULONG> out);
 
     struct cached_row {
