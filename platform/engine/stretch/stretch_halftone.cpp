@@ -69,12 +69,7 @@ halftone_rows::halftone_rows(const bitmap_view& source, const colour_meanings& m
         }
     }
     if (fixed_ && consecutive_ && index_count == 2) {
-        byte_values_.resize(256 * 8);
-        for (std::size_t byte = 0; byte < 256; ++byte) {
-            for (std::size_t k = 0; k < 8; ++k) {
-                byte_values_[byte * 8 + k] = index_values_[(byte >> (7 - k)) & 1u];
-            }
-        }
+        byte_results_ = true;
         const pixel_format target = meanings.target.format();
         bit_target_ = target == pixel_format::bpp1;
         if (target == pixel_format::bpp8 || target == pixel_format::bpp24) {
@@ -98,11 +93,27 @@ halftone_rows::halftone_rows(const bitmap_view& source, const colour_meanings& m
     }
     read_lo_ = std::min(columns_.front().first, columns_.back().first);
     read_hi_ = std::max(columns_.front().last, columns_.back().last) + 1;
+}
+
+void halftone_rows::make_produce_buffers() {
+    if (!sums_.empty()) {
+        return;
+    }
+    const std::size_t width = columns_.size();
     row_levels_.resize(static_cast<std::size_t>(read_hi_ - read_lo_) * channels_);
-    sums_.resize(width * channels_);
     for (cached_row& slot : cache_) {
         slot.values.resize(width * channels_);
     }
+    if (byte_results_) {
+        byte_values_.resize(256 * 8);
+        for (std::size_t byte = 0; byte < 256; ++byte) {
+            for (std::size_t k = 0; k < 8; ++k) {
+                byte_values_[byte * 8 + k] = index_values_[(byte >> (7 - k)) & 1u];
+            }
+        }
+    }
+    // Last, so that the buffers count as made only once all of them are.
+    sums_.resize(width * channels_);
 }
 
 template <std::size_t Channels> void halftone_rows::filter(double* out) const {
@@ -365,6 +376,7 @@ void halftone_rows::write(LONG y, BYTE* target, LONG a, LONG b) const {
 }
 
 void halftone_rows::produce(LONG y, std::span<ULONG> out) {
+    make_produce_buffers();
     const axis_footprint rows = y_.footprint(y);
     if (indexed_ && rows.first == rows.last) {
         produce_indexed(y, rows.first, out);
