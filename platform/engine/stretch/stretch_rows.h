@@ -75,7 +75,7 @@ class halftone_rows final : public stretch_rows {
     void produce(LONG y, std::span<ULONG> out) override;
     // Rows of one source row, from consecutive 1-bit columns of fixed results: onto an 8- or
     // 24-bit target each source byte's eight target pixels copied as they are, onto a 1-bit
-    // target the source bits shifted into place and mapped eight at a time.
+    // target the source bits shifted into place and mapped eight bytes at a time.
     bool writes(LONG y) const override;
     void write(LONG y, BYTE* target, LONG a, LONG b) const override;
 
