@@ -1,5 +1,6 @@
 // The engine's bit-block transfers on a card-sized surface (648 x 1027) at 24 and 1 bits per
-// pixel: EngBitBlt SRCCOPY, PATCOPY and a general ROP, and EngCopyBits, in nanoseconds per pixel.
+// pixel: EngBitBlt SRCCOPY, PATCOPY and a general ROP, and EngCopyBits, also of one-bit dots, in
+// nanoseconds per pixel.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -68,11 +69,24 @@ void BM_CopyBits(benchmark::State& state) {
     });
 }
 
+// One-bit dots copied onto an eight- or 24-bit card: what the driver's plain copy of a
+// dithered image hands the engine.
+void BM_CopyBitsDots(benchmark::State& state) {
+    const card_bitmap target(state.range(0));
+    const card_bitmap dots(1);
+    RECTL rect{0, 0, card_width, card_height};
+    POINTL origin{0, 0};
+    per_pixel(state, static_cast<double>(card_width) * card_height, [&] {
+        return EngCopyBits(target.so(), dots.so(), nullptr, nullptr, &rect, &origin);
+    });
+}
+
 BENCHMARK(BM_BitBltSrcCopy)->Arg(24)->Arg(1)->UseManualTime();
 BENCHMARK(BM_BitBltSrcCopyShifted)->Arg(24)->Arg(1)->UseManualTime();
 BENCHMARK(BM_BitBltPatCopy)->Arg(24)->Arg(1)->UseManualTime();
 BENCHMARK(BM_BitBltRopB8)->Arg(24)->Arg(1)->UseManualTime();
 BENCHMARK(BM_CopyBits)->Arg(24)->Arg(1)->UseManualTime();
+BENCHMARK(BM_CopyBitsDots)->Arg(24)->Arg(8)->UseManualTime();
 
 } // namespace
 

@@ -1,8 +1,10 @@
 // Pixel reads, writes and span fills for each pixel format.
 #include "engine/pixel_access.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace kt739::engine {
 
@@ -119,9 +121,45 @@ std::optional<bitmap_view> bitmap_view::of(const SURFOBJ& so) {
     return bitmap_view(static_cast<BYTE*>(so.pvScan0), so.lDelta, so.sizlBitmap, *format);
 }
 
+namespace {
+
+// The byte every byte of a fill with this index holds, when they are all alike.
+std::optional<BYTE> uniform_fill_byte(pixel_format format, ULONG index) {
+    switch (format) {
+    case pixel_format::bpp1:
+        return static_cast<BYTE>((index & 1u) != 0 ? 0xFF : 0x00);
+    case pixel_format::bpp8:
+        return static_cast<BYTE>(index);
+    case pixel_format::bpp24:
+    case pixel_format::bpp32: {
+        const ULONG mask = format == pixel_format::bpp24 ? 0xFFFFFFu : 0xFFFFFFFFu;
+        const ULONG repeated = (index & 0xFFu) * 0x01010101u;
+        if ((index & mask) != (repeated & mask)) {
+            return std::nullopt;
+        }
+        return static_cast<BYTE>(index);
+    }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void bitmap_view::fill(const surface_rect& rect, ULONG index) const {
     // A rectangle clipped to another surface's size is refused rather than written past.
     if (rect.right() > size_.cx || rect.bottom() > size_.cy) {
+        return;
+    }
+    // Whole rows that lie end to end, without padding or bits past the last pixel, filled with
+    // one byte value, are one block: a single fill of it runs at the memory's pace, where a fill
+    // per row of a large bitmap takes half as long again.
+    const std::uint64_t row_bytes = static_cast<std::uint64_t>(std::llabs(delta_));
+    const std::optional<BYTE> byte = uniform_fill_byte(format_, index);
+    if (byte && rect.left() == 0 && rect.right() == size_.cx &&
+        row_bytes * 8 == static_cast<std::uint64_t>(size_.cx) * bits_per_pixel(format_)) {
+        BYTE* first = row(delta_ > 0 ? rect.top() : rect.bottom() - 1);
+        std::memset(first, *byte,
+                    static_cast<std::size_t>(row_bytes) * (rect.bottom() - rect.top()));
         return;
     }
     for (LONG y = rect.top(); y < rect.bottom(); ++y) {

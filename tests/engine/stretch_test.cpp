@@ -959,25 +959,36 @@ TEST_F(StretchTest, RunningOutOfMemoryFailsCleanly) {
 
 // Two-step halftoning relies on a halftoned 1-bit image passing a second HALFTONE unchanged.
 TEST_F(StretchTest, HalftoneBetweenOneBitBitmapsAtScaleOneIsACopy) {
+    struct offset_case {
+        LONG target_x; // where the copy starts in the target
+        LONG source_x; // and in the source
+        LONG width;
+    };
+    // Rows shorter and longer than the eight bytes copied at once, with the source's bytes in
+    // step with the target's and falling across them either way.
+    constexpr offset_case cases[] = {{0, 0, 45},  {3, 0, 45},  {0, 0, 203},
+                                     {5, 0, 203}, {0, 6, 203}, {7, 2, 203}};
     std::mt19937 rng(17);
     for (bool translated : {false, true}) {
-        // Shifted, the source's bytes fall across the target's.
-        for (LONG shift : {0, 3}) {
-            stretch_scene s(BMF_1BPP, {53, 13}, BMF_1BPP, {45, 13}, translated, rng);
+        for (const offset_case& c : cases) {
+            stretch_scene s(BMF_1BPP, {c.target_x + c.width + 9, 13}, BMF_1BPP,
+                            {c.source_x + c.width + 4, 13}, translated, rng);
             const raster source = s.source.snapshot();
             raster expected = s.target.snapshot();
             for (LONG y = 0; y < 13; ++y) {
-                for (LONG x = 0; x < 45; ++x) {
+                for (LONG x = 0; x < c.width; ++x) {
                     // The translated source's palette is white, black: the bits turn over.
-                    expected.put(x + shift, y, source.get(x, y) ^ (translated ? 1u : 0u));
+                    expected.put(c.target_x + x, y,
+                                 source.get(c.source_x + x, y) ^ (translated ? 1u : 0u));
                 }
             }
-            RECTL d{shift, 0, shift + 45, 13};
-            RECTL all{0, 0, 45, 13};
+            RECTL d{c.target_x, 0, c.target_x + c.width, 13};
+            RECTL from{c.source_x, 0, c.source_x + c.width, 13};
             POINTL origin{5, 9};
-            ASSERT_TRUE(s.stretch(d, all, HALFTONE, nullptr, nullptr, &origin));
+            ASSERT_TRUE(s.stretch(d, from, HALFTONE, nullptr, nullptr, &origin));
             EXPECT_TRUE(same_pixels(s.target.snapshot(), expected))
-                << (translated ? "translated" : "plain") << ", shifted " << shift;
+                << (translated ? "translated" : "plain") << ", target at " << c.target_x
+                << ", source at " << c.source_x << ", " << c.width << " wide";
         }
     }
 }

@@ -223,17 +223,59 @@ void copy_indexed(const blit_job& job, LONG y, LONG x0, LONG x1, bool right_to_l
     }
 }
 
+// A 1-bit source from the left, four pixels at a time once its pixels start a half byte: each
+// half byte's four target pixels copied from the sixteen patterns of the two translated indices,
+// made for the span on the stack.
+template <unsigned Width> void copy_bits_by_halves(const blit_job& job, LONG y, LONG x0, LONG x1) {
+    const std::span<const ULONG> table = job.translate.table();
+    BYTE pixels[2][Width];
+    for (unsigned bit = 0; bit < 2; ++bit) {
+        for (unsigned k = 0; k < Width; ++k) {
+            pixels[bit][k] = static_cast<BYTE>(table[bit] >> (8 * k));
+        }
+    }
+    BYTE patterns[16][4 * Width];
+    for (unsigned half = 0; half < 16; ++half) {
+        for (unsigned k = 0; k < 4; ++k) {
+            std::memcpy(&patterns[half][k * Width], pixels[(half >> (3 - k)) & 1u], Width);
+        }
+    }
+    const BYTE* source = job.source->row_for(y);
+    LONG s = x0 + job.source->dx;
+    BYTE* out = job.target.row(y) + static_cast<std::ptrdiff_t>(x0) * Width;
+    LONG n = x1 - x0;
+    const auto one = [&] {
+        std::memcpy(out, pixels[(source[s >> 3] >> (7 - (s & 7))) & 1u], Width);
+        out += Width;
+        ++s;
+        --n;
+    };
+    while (n > 0 && (s & 3) != 0) {
+        one();
+    }
+    for (; n >= 4; n -= 4, s += 4, out += 4 * Width) {
+        std::memcpy(out, patterns[(source[s >> 3] >> (4 - (s & 4))) & 0xFu], 4 * Width);
+    }
+    while (n > 0) {
+        one();
+    }
+}
+
 template <pixel_format From>
 void copy_indexed_to(const blit_job& job, LONG y, LONG x0, LONG x1, bool right_to_left) {
+    const bool halves = From == pixel_format::bpp1 && !right_to_left;
     switch (job.target.format()) {
     case pixel_format::bpp8:
-        copy_indexed<From, 1>(job, y, x0, x1, right_to_left);
+        halves ? copy_bits_by_halves<1>(job, y, x0, x1)
+               : copy_indexed<From, 1>(job, y, x0, x1, right_to_left);
         return;
     case pixel_format::bpp24:
-        copy_indexed<From, 3>(job, y, x0, x1, right_to_left);
+        halves ? copy_bits_by_halves<3>(job, y, x0, x1)
+               : copy_indexed<From, 3>(job, y, x0, x1, right_to_left);
         return;
     case pixel_format::bpp32:
-        copy_indexed<From, 4>(job, y, x0, x1, right_to_left);
+        halves ? copy_bits_by_halves<4>(job, y, x0, x1)
+               : copy_indexed<From, 4>(job, y, x0, x1, right_to_left);
         return;
     case pixel_format::bpp1:
         return;

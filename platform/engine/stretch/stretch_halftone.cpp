@@ -69,12 +69,7 @@ halftone_rows::halftone_rows(const bitmap_view& source, const colour_meanings& m
         }
     }
     if (fixed_ && consecutive_ && index_count == 2) {
-        byte_values_.resize(256 * 8);
-        for (std::size_t byte = 0; byte < 256; ++byte) {
-            for (std::size_t k = 0; k < 8; ++k) {
-                byte_values_[byte * 8 + k] = index_values_[(byte >> (7 - k)) & 1u];
-            }
-        }
+        byte_results_ = true;
         const pixel_format target = meanings.target.format();
         bit_target_ = target == pixel_format::bpp1;
         if (target == pixel_format::bpp8 || target == pixel_format::bpp24) {
@@ -98,11 +93,27 @@ halftone_rows::halftone_rows(const bitmap_view& source, const colour_meanings& m
     }
     read_lo_ = std::min(columns_.front().first, columns_.back().first);
     read_hi_ = std::max(columns_.front().last, columns_.back().last) + 1;
+}
+
+void halftone_rows::make_produce_buffers() {
+    if (!sums_.empty()) {
+        return;
+    }
+    const std::size_t width = columns_.size();
     row_levels_.resize(static_cast<std::size_t>(read_hi_ - read_lo_) * channels_);
-    sums_.resize(width * channels_);
     for (cached_row& slot : cache_) {
         slot.values.resize(width * channels_);
     }
+    if (byte_results_) {
+        byte_values_.resize(256 * 8);
+        for (std::size_t byte = 0; byte < 256; ++byte) {
+            for (std::size_t k = 0; k < 8; ++k) {
+                byte_values_[byte * 8 + k] = index_values_[(byte >> (7 - k)) & 1u];
+            }
+        }
+    }
+    // Last, so that the buffers count as made only once all of them are.
+    sums_.resize(width * channels_);
 }
 
 template <std::size_t Channels> void halftone_rows::filter(double* out) const {
@@ -271,10 +282,9 @@ void halftone_rows::write_bits(const BYTE* row, BYTE* target, LONG a, LONG b) co
     const unsigned white = (index_values_[1] & 1u) != 0 ? 0xFFu : 0u;
     const unsigned black = (index_values_[0] & 1u) != 0 ? 0xFFu : 0u;
     LONG sx = columns_.front().first + (a - x0_);
-    for (LONG x = a; x < b;) {
-        // Target pixels x .. end - 1 share a byte; their source bits, from the first source
-        // byte and as much of the next as they reach, aligned to the top of a byte.
-        const LONG end = std::min<LONG>((x | 7) + 1, b);
+    // Target pixels x .. end - 1 share a byte; their source bits, from the first source byte
+    // and as much of the next as they reach, aligned to the top of a byte.
+    const auto part = [&](LONG x, LONG end) {
         const auto count = static_cast<unsigned>(end - x);
         const auto shift = static_cast<unsigned>(sx & 7);
         const BYTE* from = row + (sx >> 3);
@@ -288,7 +298,69 @@ void halftone_rows::write_bits(const BYTE* row, BYTE* target, LONG a, LONG b) co
         BYTE& out = target[x >> 3];
         out = static_cast<BYTE>((out & ~mask) | (mapped & mask));
         sx += static_cast<LONG>(count);
+    };
+    LONG x = a;
+    if ((x & 7) != 0) {
+        const LONG end = std::min<LONG>((x | 7) + 1, b);
+        part(x, end);
         x = end;
+    }
+    // Whole target bytes: eight source bits at one shift, the second source byte read only
+    // when the shift reaches into it, so only bytes that hold the span's pixels are read.
+    const auto shift = static_cast<unsigned>(sx & 7);
+    const BYTE* from = row + (sx >> 3);
+    BYTE* out = target + (x >> 3);
+    // Eight target bytes at a time as one word, each byte shifted on its own by masking off
+    // the bits that crossed into its neighbour.
+    const std::uint64_t white8 = white * 0x0101010101010101u;
+    const std::uint64_t black8 = black * 0x0101010101010101u;
+    const std::uint64_t kept = (0xFFu << shift & 0xFFu) * 0x0101010101010101u;
+    for (; b - x >= 64; x += 64, sx += 64, from += 8, out += 8) {
+        std::uint64_t first = 0;
+        std::memcpy(&first, from, 8);
+        std::uint64_t bits = first;
+        if (shift != 0) {
+            std::uint64_t next = 0;
+            std::memcpy(&next, from + 1, 8);
+            bits = (first << shift & kept) | (next >> (8 - shift) & ~kept);
+        }
+        const std::uint64_t mapped = (bits & white8) | (~bits & black8);
+        std::memcpy(out, &mapped, 8);
+    }
+    for (; b - x >= 8; x += 8, sx += 8, ++from) {
+        const unsigned bits =
+            shift == 0 ? unsigned{*from}
+                       : (unsigned{*from} << shift | unsigned{from[1]} >> (8 - shift)) & 0xFFu;
+        *out++ = static_cast<BYTE>((bits & white) | (~bits & black));
+    }
+    if (x < b) {
+        part(x, b);
+    }
+}
+
+template <std::size_t Size>
+void halftone_rows::write_bytes(const BYTE* row, BYTE* target, LONG a, LONG b) const {
+    LONG x = columns_.front().first + (a - x0_);
+    BYTE* out = target + static_cast<std::size_t>(a) * Size;
+    LONG n = b - a;
+    const auto one = [&] {
+        const std::size_t index = (row[x >> 3] >> (7 - (x & 7))) & 1u;
+        std::memcpy(out, &index_bytes_[index * Size], Size);
+        out += Size;
+        ++x;
+        --n;
+    };
+    while (n > 0 && (x & 7) != 0) {
+        one();
+    }
+    // A constant size, so each byte's eight pixels are a few moves rather than a call.
+    const BYTE* table = byte_pixels_.data();
+    const BYTE* from = row + (x >> 3);
+    for (; n >= 8; n -= 8, x += 8, out += 8 * Size) {
+        std::memcpy(out, table + std::size_t{*from++} * 8 * Size, 8 * Size);
+    }
+    while (n > 0) {
+        one();
     }
 }
 
@@ -296,32 +368,15 @@ void halftone_rows::write(LONG y, BYTE* target, LONG a, LONG b) const {
     const BYTE* row = source_.row(y_.footprint(y).first);
     if (bit_target_) {
         write_bits(row, target, a, b);
-        return;
-    }
-    const std::size_t size = target_bytes_;
-    LONG x = columns_.front().first + (a - x0_);
-    BYTE* out = target + static_cast<std::size_t>(a) * size;
-    LONG n = b - a;
-    const auto one = [&] {
-        const std::size_t index = (row[x >> 3] >> (7 - (x & 7))) & 1u;
-        out = std::copy_n(&index_bytes_[index * size], size, out);
-        ++x;
-        --n;
-    };
-    while (n > 0 && (x & 7) != 0) {
-        one();
-    }
-    for (; n >= 8; n -= 8, x += 8) {
-        const std::size_t run = 8 * size;
-        std::memcpy(out, &byte_pixels_[std::size_t{row[x >> 3]} * run], run);
-        out += run;
-    }
-    while (n > 0) {
-        one();
+    } else if (target_bytes_ == 1) {
+        write_bytes<1>(row, target, a, b);
+    } else {
+        write_bytes<3>(row, target, a, b);
     }
 }
 
 void halftone_rows::produce(LONG y, std::span<ULONG> out) {
+    make_produce_buffers();
     const axis_footprint rows = y_.footprint(y);
     if (indexed_ && rows.first == rows.last) {
         produce_indexed(y, rows.first, out);

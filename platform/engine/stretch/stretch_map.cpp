@@ -13,6 +13,11 @@ namespace {
 // must fit 64 bits and den be below 2^32.
 std::uint64_t centre_floor(std::uint64_t i, std::uint64_t num, std::uint64_t den) {
     const std::uint64_t a = i * num;
+    // Whole steps (copies and whole-number reductions) need no division, which costs more
+    // than the rest of a row's pixel here.
+    if (den == 1) {
+        return a + num / 2;
+    }
     return a / den + (2 * (a % den) + num) / (2 * den);
 }
 
@@ -71,11 +76,6 @@ std::optional<stretch_axis> stretch_axis::make(LONG dest_a, LONG dest_b, LONG so
     return axis;
 }
 
-std::uint64_t stretch_axis::step_of(LONG t) const {
-    return static_cast<std::uint64_t>(mirrored_ ? std::int64_t{d_hi_} - 1 - t
-                                                : std::int64_t{t} - d_lo_);
-}
-
 LONG stretch_axis::nearest(LONG t) const {
     return static_cast<LONG>(s_lo_ + static_cast<std::int64_t>(centre_floor(step_of(t), sr_, dr_)));
 }
@@ -86,8 +86,8 @@ axis_footprint stretch_axis::footprint(LONG t) const {
     const std::uint64_t cut_hi = static_cast<std::uint64_t>(std::int64_t{c_hi_} - s_lo_) * dr_;
     const std::uint64_t f0 = std::max(i * sr_, cut_lo);
     const std::uint64_t f1 = std::min(i * sr_ + sr_, cut_hi);
-    const std::uint64_t first = f0 / dr_;
-    const std::uint64_t last = (f1 - 1) / dr_;
+    const std::uint64_t first = dr_ == 1 ? f0 : f0 / dr_;
+    const std::uint64_t last = dr_ == 1 ? f1 - 1 : (f1 - 1) / dr_;
     axis_footprint out;
     out.first = static_cast<LONG>(s_lo_ + static_cast<std::int64_t>(first));
     out.last = static_cast<LONG>(s_lo_ + static_cast<std::int64_t>(last));

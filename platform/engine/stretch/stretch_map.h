@@ -61,7 +61,10 @@ class stretch_axis {
   private:
     // The target pixel's position counted from the source's first pixel: 0 at the end that
     // shows s_lo.
-    std::uint64_t step_of(LONG t) const;
+    std::uint64_t step_of(LONG t) const {
+        return static_cast<std::uint64_t>(mirrored_ ? std::int64_t{d_hi_} - 1 - t
+                                                    : std::int64_t{t} - d_lo_);
+    }
 
     LONG d_lo_ = 0;
     LONG d_hi_ = 0;

@@ -75,7 +75,7 @@ class halftone_rows final : public stretch_rows {
     void produce(LONG y, std::span<ULONG> out) override;
     // Rows of one source row, from consecutive 1-bit columns of fixed results: onto an 8- or
     // 24-bit target each source byte's eight target pixels copied as they are, onto a 1-bit
-    // target the source bits shifted into place and mapped eight at a time.
+    // target the source bits shifted into place and mapped eight bytes at a time.
     bool writes(LONG y) const override;
     void write(LONG y, BYTE* target, LONG a, LONG b) const override;
 
@@ -92,7 +92,12 @@ class halftone_rows final : public stretch_rows {
     void produce_indexed(LONG y, LONG row, std::span<ULONG> out);
     template <class Map> void map_indices(const BYTE* row, std::span<ULONG> out, Map&& map) const;
     void write_bits(const BYTE* row, BYTE* target, LONG a, LONG b) const;
+    template <std::size_t Size>
+    void write_bytes(const BYTE* row, BYTE* target, LONG a, LONG b) const;
     template <std::size_t Channels> void finish(LONG y, double row_total, std::span<ULONG> out);
+    // The row buffers and tables only produce reads, made on its first call, so that rows
+    // written straight into the target never touch their memory. Throws std::bad_alloc.
+    void make_produce_buffers();
 
     struct cached_row {
         LONG row = -1;
@@ -115,6 +120,7 @@ class halftone_rows final : public stretch_rows {
     // Per source index: the target index, or on gray targets the fine gray level.
     std::array<ULONG, 256> index_values_{};
     // For consecutive 1-bit columns of fixed results: the eight results of every source byte.
+    bool byte_results_ = false;
     engine_vector<ULONG> byte_values_;
     // The target bytes of the two indices, and of the eight pixels of every source byte.
     std::size_t target_bytes_ = 0; // bytes a target pixel, 0 when write is not used
