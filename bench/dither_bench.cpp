@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "images/dithered_image.h"
+#include "images/dithering/dithered_image.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "bench_support.h"
-#include "engine/font_object.h"
+#include "engine/fonts/font_object.h"
 #include "engine/string_object.h"
 
 namespace {

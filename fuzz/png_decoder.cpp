@@ -9,8 +9,8 @@
 #include <png.h>
 
 #include "base/command_error.h"
-#include "images/image_file.h"
-#include "images/png_decoder.h"
+#include "images/decoding/image_file.h"
+#include "images/decoding/png_decoder.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "gdi/gdi_error.h"
-#include "images/dithered_image.h"
-#include "images/image_blit.h"
+#include "images/dithering/dithered_image.h"
+#include "images/dithering/image_blit.h"
 
 namespace kt739::app {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "engine/engine_memory.h"
-#include "engine/font_object.h"
+#include "engine/fonts/font_object.h"
 #include "host/ddi_types.h"
 
 namespace kt739::engine {

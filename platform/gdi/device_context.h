@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/font_cache.h"
+#include "engine/fonts/font_cache.h"
 #include "engine/region.h"
 #include "engine/string_object.h"
 #include "gdi/device_instance.h"

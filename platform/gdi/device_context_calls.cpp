@@ -8,7 +8,7 @@
 #include <numbers>
 #include <string>
 
-#include "engine/font_match.h"
+#include "engine/fonts/font_match.h"
 #include "engine/rect_util.h"
 #include "gdi/device_context.h"
 #include "gdi/text_measure.h"

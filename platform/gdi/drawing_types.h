@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/font_object.h"
+#include "engine/fonts/font_object.h"
 #include "host/ddi_types.h"
 
 namespace kt739::gdi {

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/font_object.h"
+#include "engine/fonts/font_object.h"
 #include "engine/palette.h"
 #include "engine/path_object.h"
 #include "engine/region.h"

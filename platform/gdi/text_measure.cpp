@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/font_object.h"
+#include "engine/fonts/font_object.h"
 #include "engine/string_object.h"
 #include "gdi/gdi_error.h"
 #include "host/kernel.h"

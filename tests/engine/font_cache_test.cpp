@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/font_cache.h"
+#include "engine/fonts/font_cache.h"
 #include "text_test_support.h"
 
 namespace kt739::engine::test {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "brush_test_support.h"
-#include "engine/font_object.h"
+#include "engine/fonts/font_object.h"
 #include "engine/string_object.h"
 
 namespace kt739::engine::test {

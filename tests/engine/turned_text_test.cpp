@@ -6,7 +6,7 @@
 #include <limits>
 #include <numbers>
 
-#include "engine/font_match.h"
+#include "engine/fonts/font_match.h"
 #include "text_test_support.h"
 
 namespace kt739::engine::test {

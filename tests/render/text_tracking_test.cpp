@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/clip_object.h"
-#include "engine/font_object.h"
+#include "engine/fonts/font_object.h"
 #include "engine/string_object.h"
 #include "host/engine.h"
 #include "render/engine_call_log.h"

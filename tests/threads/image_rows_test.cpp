@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/command_error.h"
-#include "images/image_file.h"
-#include "images/image_rows.h"
+#include "images/decoding/image_file.h"
+#include "images/decoding/image_rows.h"
 #include "tools/tools_test_support.h"
 
 namespace kt739::tools {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "base/command_error.h"
-#include "images/loaded_images.h"
+#include "images/decoding/loaded_images.h"
 #include "tools/tools_test_support.h"
 
 namespace kt739::tools {

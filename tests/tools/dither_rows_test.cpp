@@ -3,9 +3,9 @@
 // any width and for the smallest images.
 #include <fstream>
 
-#include "images/dithered_image.h"
-#include "images/gray_image.h"
-#include "images/window_levels.h"
+#include "images/dithering/dithered_image.h"
+#include "images/dithering/gray_image.h"
+#include "images/dithering/window_levels.h"
 #include "tools_test_support.h"
 
 namespace kt739::tools::test {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "images/gray_image.h"
+#include "images/dithering/gray_image.h"
 
 namespace kt739::tools {
 namespace {

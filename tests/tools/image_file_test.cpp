@@ -8,7 +8,7 @@
 
 #include "base/command_error.h"
 #include "files/file_read.h"
-#include "images/image_file.h"
+#include "images/decoding/image_file.h"
 #include "tools_test_support.h"
 
 namespace kt739::tools {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "images/image_memory.h"
+#include "images/decoding/image_memory.h"
 
 namespace kt739::tools {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "images/dithered_cache.h"
-#include "images/dithered_image.h"
-#include "images/image_orientation.h"
+#include "images/decoding/image_orientation.h"
+#include "images/dithering/dithered_cache.h"
+#include "images/dithering/dithered_image.h"
 #include "tools_test_support.h"
 
 namespace kt739::tools::test {

@@ -15,7 +15,7 @@
 #include <png.h>
 
 #include "gdi/driver_library.h"
-#include "images/image_source.h"
+#include "images/decoding/image_source.h"
 #include "layout/layout_reader.h"
 #include "options/settings_options.h"
 #include "printer/raster.h"

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "images/image_source.h"
+#include "images/decoding/image_source.h"
 #include "layout/layout.h"
 #include "options/settings_options.h"
 

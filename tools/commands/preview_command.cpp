@@ -13,7 +13,7 @@
 #include "base/command_error.h"
 #include "files/file_read.h"
 #include "files/page_files.h"
-#include "images/image_file.h"
+#include "images/decoding/image_file.h"
 #include "printer/listing.h"
 #include "printer/raster.h"
 

@@ -22,7 +22,7 @@
 #include "files/file_read.h"
 #include "files/output_file.h"
 #include "files/system_files.h"
-#include "images/image_file.h"
+#include "images/decoding/image_file.h"
 #include "layout/layout_reader.h"
 #include "merge/data_merge.h"
 #include "printing/driver_path.h"

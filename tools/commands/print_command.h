@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "images/image_dither.h"
-#include "images/image_source.h"
+#include "images/decoding/image_source.h"
+#include "images/dithering/image_dither.h"
 #include "layout/layout.h"
 #include "options/settings_options.h"
 #include "printing/print_job.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "gdi/device_context.h"
-#include "images/dithered_cache.h"
-#include "images/image_source.h"
+#include "images/decoding/image_source.h"
+#include "images/dithering/dithered_cache.h"
 #include "layout/layout_box.h"
 #include "text/text_fonts.h"
 

@@ -7,8 +7,8 @@
 
 #include "base/command_error.h"
 #include "elements/card_canvas.h"
-#include "images/dithered_cache.h"
-#include "images/image_blit.h"
+#include "images/dithering/dithered_cache.h"
+#include "images/dithering/image_blit.h"
 #include "layout/properties.h"
 
 namespace kt739::tools {

@@ -13,8 +13,8 @@
 #include "elements/layout_element.h"
 #include "elements/prepared_element.h"
 #include "gdi/drawing_types.h"
-#include "images/image_dither.h"
-#include "images/image_tone.h"
+#include "images/dithering/image_dither.h"
+#include "images/dithering/image_tone.h"
 #include "layout/layout_box.h"
 
 namespace kt739::tools {

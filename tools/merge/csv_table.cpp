@@ -9,7 +9,7 @@
 #include "base/command_error.h"
 #include "base/text.h"
 #include "files/file_read.h"
-#include "images/image_file.h"
+#include "images/decoding/image_file.h"
 
 namespace kt739::tools {
 namespace {

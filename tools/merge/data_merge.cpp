@@ -11,7 +11,7 @@
 #include "base/command_error.h"
 #include "base/text.h"
 #include "files/file_read.h"
-#include "images/image_file.h"
+#include "images/decoding/image_file.h"
 #include "layout/layout_reader.h"
 #include "merge/placeholders.h"
 #include "merge/row_selection.h"

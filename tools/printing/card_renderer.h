@@ -4,7 +4,7 @@
 
 #include "elements/card_canvas.h"
 #include "gdi/device_context.h"
-#include "images/image_source.h"
+#include "images/decoding/image_source.h"
 #include "layout/layout.h"
 #include "printing/cards_ahead.h"
 

@@ -18,9 +18,9 @@
 
 #include "elements/card_canvas.h"
 #include "elements/prepared_element.h"
-#include "images/dithered_cache.h"
-#include "images/image_source.h"
-#include "images/loaded_images.h"
+#include "images/decoding/image_source.h"
+#include "images/decoding/loaded_images.h"
+#include "images/dithering/dithered_cache.h"
 #include "layout/layout.h"
 
 namespace kt739::tools {

@@ -12,7 +12,7 @@
 #include "elements/card_canvas.h"
 #include "gdi/device_context.h"
 #include "gdi/driver_library.h"
-#include "images/image_source.h"
+#include "images/decoding/image_source.h"
 #include "layout/layout.h"
 #include "options/settings_options.h"
 #include "spooler/spooler_control.h"

@@ -7,7 +7,7 @@
 
 #include "engine/clip_object.h"
 #include "engine/engine_error.h"
-#include "engine/font_object.h"
+#include "engine/fonts/font_object.h"
 #include "engine/scan/blitter.h"
 #include "engine/scan/brush_fill.h"
 #include "engine/string_object.h"
