@@ -221,23 +221,13 @@ std::vector<std::uint8_t> rows_of(const decoded_image& image) {
     return out;
 }
 
-std::vector<std::uint8_t> whole_of(const decoded_image& image) {
-    const engine::bitmap_view view = image.pixels().view();
-    const std::size_t row = std::size_t(view.width()) * (image.has_alpha ? 4 : 3);
-    std::vector<std::uint8_t> out;
-    for (LONG y = 0; y < view.height(); ++y) {
-        out.insert(out.end(), view.row(y), view.row(y) + row);
-    }
-    return out;
-}
-
 class DecodedAhead : public testing::TestWithParam<photo_file> {};
 
 // Readers on several threads start on the rows as soon as the header is read.
 TEST_P(DecodedAhead, ReadersOfTheRowsSeeTheImageDecodedHere) {
     const std::vector<std::uint8_t>& bytes = GetParam().bytes;
     const decoded_image here = decode_image(bytes, "photo");
-    const std::vector<std::uint8_t> expected = whole_of(here);
+    const std::vector<std::uint8_t> expected = test::pixels_of(here);
     const decoded_image ahead = decode_image(bytes, "photo", decoding::ahead);
     EXPECT_EQ(ahead.size().cx, here.size().cx);
     EXPECT_EQ(ahead.size().cy, here.size().cy);
@@ -253,7 +243,7 @@ TEST_P(DecodedAhead, ReadersOfTheRowsSeeTheImageDecodedHere) {
     for (const std::vector<std::uint8_t>& rows : seen) {
         EXPECT_TRUE(rows == expected);
     }
-    EXPECT_TRUE(whole_of(ahead) == expected);
+    EXPECT_TRUE(test::pixels_of(ahead) == expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DecodedAhead, testing::ValuesIn(photo_files()),

@@ -12,6 +12,7 @@
 #include "images/decoding/image_file.h"
 #include "images/decoding/png_decoder.h"
 #include "support/image_bytes.h"
+#include "tools/tools_test_support.h"
 
 namespace kt739::tools {
 namespace {
@@ -156,17 +157,6 @@ reference_image libpng_decode(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-// The bitmap's rows without their padding.
-std::vector<std::uint8_t> pixels_of(const decoded_image& image) {
-    const engine::bitmap_view view = image.pixels().view();
-    const std::size_t row = std::size_t(view.width()) * (image.has_alpha ? 4 : 3);
-    std::vector<std::uint8_t> out;
-    for (LONG y = 0; y < view.height(); ++y) {
-        out.insert(out.end(), view.row(y), view.row(y) + row);
-    }
-    return out;
-}
-
 constexpr std::size_t whole = 1 << 20;
 constexpr int all_filters = PNG_ALL_FILTERS;
 
@@ -183,13 +173,13 @@ TEST_P(PngKind, DecodesAsLibpngDoes) {
         EXPECT_EQ(direct->has_alpha, expected.alpha);
         EXPECT_EQ(direct->size().cx, LONG(kind.width));
         EXPECT_EQ(direct->size().cy, LONG(kind.height));
-        EXPECT_TRUE(pixels_of(*direct) == expected.pixels);
+        EXPECT_TRUE(test::pixels_of(*direct) == expected.pixels);
     }
     // Through either route the program's image is libpng's, premultiplied where it has alpha.
     const decoded_image image = decode_image(bytes, kind.name);
     EXPECT_EQ(image.has_alpha, expected.alpha);
     if (!expected.alpha) {
-        EXPECT_TRUE(pixels_of(image) == expected.pixels);
+        EXPECT_TRUE(test::pixels_of(image) == expected.pixels);
     }
 }
 
@@ -290,7 +280,7 @@ TEST(ImageFile, DamagedPngsAreLeftToLibpng) {
         const reference_image expected = libpng_decode(*damaged);
         if (expected.message.empty()) {
             const decoded_image image = decode_image(*damaged, "image");
-            EXPECT_TRUE(pixels_of(image) == expected.pixels);
+            EXPECT_TRUE(test::pixels_of(image) == expected.pixels);
         } else {
             EXPECT_EQ(refusal(*damaged), "image: the PNG image is corrupt: " + expected.message);
         }

@@ -15,6 +15,7 @@
 #include <png.h>
 
 #include "gdi/driver_library.h"
+#include "images/decoding/image_file.h"
 #include "images/decoding/image_source.h"
 #include "layout/layout_reader.h"
 #include "options/settings_options.h"
@@ -25,6 +26,17 @@
 #include "support/image_bytes.h"
 
 namespace kt739::tools::test {
+
+// A decoded image's pixels row after row without the rows' padding, once every row is done.
+inline std::vector<std::uint8_t> pixels_of(const decoded_image& image) {
+    const engine::bitmap_view view = image.pixels().view();
+    const std::size_t row = std::size_t(view.width()) * (image.has_alpha ? 4 : 3);
+    std::vector<std::uint8_t> out;
+    for (LONG y = 0; y < view.height(); ++y) {
+        out.insert(out.end(), view.row(y), view.row(y) + row);
+    }
+    return out;
+}
 
 // The driver the build made, or the one $KT739_DRIVER names.
 inline std::filesystem::path driver_path() {

@@ -40,6 +40,20 @@ font_source source_of(found_face face, const font_request& request, bool fell_ba
     return source;
 }
 
+// Runs a lookup, giving its failures as the system's error codes: memory running out, or the
+// font libraries that cannot be loaded.
+template <typename Lookup>
+auto with_lookup_errors(DWORD& error, Lookup lookup) noexcept -> decltype(lookup()) {
+    try {
+        return lookup();
+    } catch (const std::bad_alloc&) {
+        error = ERROR_NOT_ENOUGH_MEMORY;
+    } catch (const lookup_library_missing&) {
+        error = error_library_missing;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -55,7 +69,7 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 std::optional<font_source> match_font(const font_request& request, DWORD& error) noexcept {
-    try {
+    return with_lookup_errors(error, [&]() -> std::optional<font_source> {
         const std::string_view asked =
             request.family.empty() ? fallback_family : std::string_view(request.family);
         std::optional<found_face> match = find_face(asked, request);
@@ -72,18 +86,12 @@ std::optional<font_source> match_font(const font_request& request, DWORD& error)
             return std::nullopt;
         }
         return source_of(std::move(*match), request, fell_back);
-    } catch (const std::bad_alloc&) {
-        error = ERROR_NOT_ENOUGH_MEMORY;
-        return std::nullopt;
-    } catch (const lookup_library_missing&) {
-        error = error_library_missing;
-        return std::nullopt;
-    }
+    });
 }
 
 std::optional<engine_string> family_covering(const font_request& request, char32_t code_point,
                                              DWORD& error) noexcept {
-    try {
+    return with_lookup_errors(error, [&]() -> std::optional<engine_string> {
         const std::string_view asked =
             request.family.empty() ? fallback_family : std::string_view(request.family);
         std::optional<found_face> face = find_covering_face(asked, request, code_point);
@@ -92,13 +100,7 @@ std::optional<engine_string> family_covering(const font_request& request, char32
             return std::nullopt;
         }
         return std::move(face->family);
-    } catch (const std::bad_alloc&) {
-        error = ERROR_NOT_ENOUGH_MEMORY;
-        return std::nullopt;
-    } catch (const lookup_library_missing&) {
-        error = error_library_missing;
-        return std::nullopt;
-    }
+    });
 }
 
 } // namespace kt739::engine
