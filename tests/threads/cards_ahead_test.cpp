@@ -87,6 +87,20 @@ void expect_alike_however_many_workers(const std::vector<card>& cards) {
     }
 }
 
+// Every count of workers fails the job as bad input in the same words.
+void expect_refused_however_many_workers(const std::vector<card>& cards,
+                                         const std::string& message) {
+    for (const std::size_t workers : {0, 1, 4}) {
+        try {
+            print_with(cards, workers);
+            ADD_FAILURE() << "no error with " << workers << " workers";
+        } catch (const command_error& error) {
+            EXPECT_EQ(error.status(), exit_status::bad_input);
+            EXPECT_EQ(std::string(error.what()), message) << workers << " workers";
+        }
+    }
+}
+
 TEST(CardsAhead, TheBytesAreTheSameHoweverManyWorkersWorkTheCardsOut) {
     const scratch_folder folder;
     const std::vector<card> cards =
@@ -98,17 +112,9 @@ TEST(CardsAhead, AnImageThatCannotBeReadFailsTheJobAlikeWithAndWithoutWorkers) {
     const scratch_folder folder;
     std::vector<card> cards = parse_layout(mixed_job(folder, 6), "job.json", folder.path()).cards;
     std::filesystem::remove(folder / "photo4.jpg");
-    for (const std::size_t workers : {0, 1, 4}) {
-        try {
-            print_with(cards, workers);
-            ADD_FAILURE() << "no error with " << workers << " workers";
-        } catch (const command_error& error) {
-            EXPECT_EQ(error.status(), exit_status::bad_input);
-            EXPECT_EQ(std::string(error.what()),
-                      "job.json: card 5, element 3 (image): " + (folder / "photo4.jpg").string() +
-                          ": cannot read it: No such file or directory");
-        }
-    }
+    expect_refused_however_many_workers(
+        cards, "job.json: card 5, element 3 (image): " + (folder / "photo4.jpg").string() +
+                   ": cannot read it: No such file or directory");
 }
 
 TEST(CardsAhead, ALogoOnEveryCardIsDecodedOnceBesideEachCardsPhotoHoweverManyWorkersAskForIt) {
@@ -197,19 +203,10 @@ TEST(CardsAhead, AnImageOfAMergedRowThatCannotBeDecodedNamesTheRowWithAndWithout
         const std::vector<card> cards =
             merge_files(folder / "card.json", folder / "people.csv", std::nullopt);
         ASSERT_EQ(cards.size(), 3u);
-        for (const std::size_t workers : {0, 1, 4}) {
-            try {
-                print_with(cards, workers);
-                ADD_FAILURE() << "no error with " << workers << " workers";
-            } catch (const command_error& error) {
-                EXPECT_EQ(error.status(), exit_status::bad_input);
-                EXPECT_EQ(error.what(), (folder / "people.csv").string() +
-                                            ": row 2: " + (folder / "card.json").string() +
-                                            ": card 1, element 1 (image): " +
-                                            (folder / "al.png").string() + ": " + words)
-                    << workers << " workers";
-            }
-        }
+        expect_refused_however_many_workers(
+            cards,
+            (folder / "people.csv").string() + ": row 2: " + (folder / "card.json").string() +
+                ": card 1, element 1 (image): " + (folder / "al.png").string() + ": " + words);
     }
 }
 

@@ -130,6 +130,10 @@ void append_escaped(std::string& out, std::string_view text, bool quoting) {
 
 } // namespace
 
+std::size_t utf8_length(std::string_view text) {
+    return text.empty() ? 0 : decode_utf8(text).length;
+}
+
 std::string printable(std::string_view text) {
     std::string out;
     append_escaped(out, text, false);
