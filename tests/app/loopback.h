@@ -57,6 +57,15 @@ inline bool claim_port(int port) {
     return true;
 }
 
+// 127.0.0.1 at `port`.
+inline sockaddr_in loopback_address(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(std::uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
 // A loopback port nobody holds, for a server about to start. It is taken below the kernel's
 // ephemeral range, where the kernel gives out the local ports of outgoing connections (the
 // tests' own clients among them), so no client can take it before the server binds it; tests
@@ -70,11 +79,9 @@ inline int free_port() {
             continue;
         }
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(std::uint16_t(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        const sockaddr_in address = loopback_address(port);
+        const bool bound =
+            bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
         close(fd);
         if (bound) {
             return port;
@@ -85,11 +92,9 @@ inline int free_port() {
 
 inline bool accepts_connections(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(std::uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    const sockaddr_in address = loopback_address(port);
+    const bool connected =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
     close(fd);
     return connected;
 }
