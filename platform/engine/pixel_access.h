@@ -40,6 +40,11 @@ constexpr unsigned bits_per_pixel(pixel_format format) {
     return bits[static_cast<int>(format)];
 }
 
+// Bytes a pixel of the formats whose pixels are whole bytes; 0 for one bit a pixel.
+constexpr unsigned bytes_per_pixel(pixel_format format) {
+    return bits_per_pixel(format) / 8;
+}
+
 // Bytes a row of width pixels needs at least (width is not negative).
 constexpr std::uint64_t min_row_bytes(pixel_format format, LONG width) {
     return (static_cast<std::uint64_t>(width) * bits_per_pixel(format) + 7) / 8;

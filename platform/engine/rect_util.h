@@ -21,6 +21,18 @@ constexpr RECTL intersect(const RECTL& a, const RECTL& b) {
                  std::min(a.bottom, b.bottom)};
 }
 
+// The least rectangle holding both; an empty one adds nothing.
+constexpr RECTL united(const RECTL& a, const RECTL& b) {
+    if (is_empty(a)) {
+        return b;
+    }
+    if (is_empty(b)) {
+        return a;
+    }
+    return RECTL{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                 std::max(a.bottom, b.bottom)};
+}
+
 // The rectangle with its edges swapped into order, for callers that pass mirrored ones.
 constexpr RECTL ordered(const RECTL& r) {
     return RECTL{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),

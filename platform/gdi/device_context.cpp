@@ -206,11 +206,7 @@ void device_context::submit(detail::page_call call, std::optional<RECTL> drawn) 
         touched = engine::region(touched).intersected(*call.clip).bounds();
     }
     if (!engine::is_empty(touched)) {
-        drawn_bounds_ = drawn_bounds_ ? RECTL{std::min(drawn_bounds_->left, touched.left),
-                                              std::min(drawn_bounds_->top, touched.top),
-                                              std::max(drawn_bounds_->right, touched.right),
-                                              std::max(drawn_bounds_->bottom, touched.bottom)}
-                                      : touched;
+        drawn_bounds_ = engine::united(drawn_bounds_.value_or(RECTL{}), touched);
     }
     try {
         if (instance_->banding()) {

@@ -131,17 +131,6 @@ RECTL outline_pixels(const engine::fix_rect& box, double pen_width) {
                  clamp_long(ceil_pixel(std::int64_t{box.bottom} + reach))};
 }
 
-RECTL united(const RECTL& a, const RECTL& b) {
-    if (engine::is_empty(a)) {
-        return b;
-    }
-    if (engine::is_empty(b)) {
-        return a;
-    }
-    return RECTL{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                 std::max(a.bottom, b.bottom)};
-}
-
 // What a string can touch on the page: its background box, every glyph's bitmap and its bars.
 RECTL text_bounds(const engine::string_object& string, engine::text_decorations& bars) {
     RECTL bounds = string.so.rclBkGround;
@@ -149,12 +138,12 @@ RECTL text_bounds(const engine::string_object& string, engine::text_decorations&
         const GLYPHBITS* bits = position.pgdf->pgb;
         const std::int64_t left = std::int64_t{position.ptl.x} + bits->ptlOrigin.x;
         const std::int64_t top = std::int64_t{position.ptl.y} + bits->ptlOrigin.y;
-        bounds = united(bounds, RECTL{clamp_long(left), clamp_long(top),
-                                      clamp_long(left + bits->sizlBitmap.cx),
-                                      clamp_long(top + bits->sizlBitmap.cy)});
+        bounds = engine::united(bounds, RECTL{clamp_long(left), clamp_long(top),
+                                              clamp_long(left + bits->sizlBitmap.cx),
+                                              clamp_long(top + bits->sizlBitmap.cy)});
     }
     for (const RECTL* bar = bars.extra(); bar != nullptr && !engine::is_empty(*bar); ++bar) {
-        bounds = united(bounds, *bar);
+        bounds = engine::united(bounds, *bar);
     }
     return bounds;
 }

@@ -4,7 +4,6 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "kernel/kernel_control.h"
 #include "kernel/large_block_port.h"
@@ -19,8 +18,8 @@ enum class fault_mode { none, once, from_then_on };
 
 struct allocation_state {
     std::mutex mutex;
-    std::unordered_set<void*> live;
-    std::unordered_map<void*, std::size_t> mapped; // the live blocks of map_large_block, by size
+    // Every live block, with its size when it is one of map_large_block's, else 0.
+    std::unordered_map<void*, std::size_t> live;
     std::uint64_t attempts = 0;
     fault_mode mode = fault_mode::none;
     std::uint64_t fault_at = 0;         // attempt number the fault fires at
@@ -92,15 +91,7 @@ void* allocate(std::size_t bytes, bool zero_fill) {
     }
     try {
         std::lock_guard lock(s.mutex);
-        s.live.insert(block);
-        if (large) {
-            try {
-                s.mapped.emplace(block, size);
-            } catch (const std::bad_alloc&) {
-                s.live.erase(block);
-                throw;
-            }
-        }
+        s.live.emplace(block, large ? size : 0);
     } catch (const std::bad_alloc&) {
         if (large) {
             port::unmap_large_block(block, size);
@@ -120,13 +111,12 @@ bool release(void* block) {
     std::size_t mapped_size = 0;
     {
         std::lock_guard lock(s.mutex);
-        if (s.live.erase(block) == 0) {
+        const auto entry = s.live.find(block);
+        if (entry == s.live.end()) {
             return false;
         }
-        if (const auto m = s.mapped.find(block); m != s.mapped.end()) {
-            mapped_size = m->second;
-            s.mapped.erase(m);
-        }
+        mapped_size = entry->second;
+        s.live.erase(entry);
     }
     if (mapped_size != 0) {
         port::unmap_large_block(block, mapped_size);

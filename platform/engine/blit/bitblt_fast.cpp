@@ -9,10 +9,6 @@
 namespace kt739::engine {
 namespace {
 
-constexpr unsigned bytes_per_pixel(pixel_format format) {
-    return bits_per_pixel(format) / 8;
-}
-
 // The pattern operand of a job whose ROP3 reads no per-pixel pattern.
 ULONG constant_pattern(const blit_job& job) {
     return rop3_uses_pattern(job.foreground) ? job.pattern.solid_index() : 0;

@@ -69,21 +69,6 @@ ULONG gradient_shader::index_at(LONG x, LONG y, const colour16& c) const {
 
 namespace {
 
-// Bytes a pixel of the formats whose pixels are whole bytes; 0 for one bit a pixel.
-std::size_t pixel_bytes(pixel_format format) {
-    switch (format) {
-    case pixel_format::bpp8:
-        return 1;
-    case pixel_format::bpp24:
-        return 3;
-    case pixel_format::bpp32:
-        return 4;
-    case pixel_format::bpp1:
-        break;
-    }
-    return 0;
-}
-
 // Writes the pixels it is given with the colours of a ramp across rect: from first at its top
 // (vertical) or left edge to last at its other one. Where a colour's index is the same
 // everywhere and pixels are whole bytes, each row of a vertical ramp is one span of one index,
@@ -95,7 +80,7 @@ class ramp_blitter final : public blitter {
         : shader_(shader), rect_(rect), vertical_(vertical), first_(first), last_(last),
           n_(vertical ? std::int64_t{rect.bottom} - rect.top
                       : std::int64_t{rect.right} - rect.left),
-          bytes_(shader.same_everywhere() ? pixel_bytes(shader.format()) : 0) {
+          bytes_(shader.same_everywhere() ? bytes_per_pixel(shader.format()) : 0) {
         if (vertical || bytes_ == 0 || columns.left >= columns.right) {
             return;
         }
