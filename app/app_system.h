@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "images/decoding/image_file.h"
+
 namespace kt739::app {
 
 inline constexpr const char* app_name = "kt739-printer-app";
@@ -15,7 +17,7 @@ inline constexpr const char* app_name = "kt739-printer-app";
 // (64 million RGB pixels, the program's own limit). A larger one's job is aborted with
 // document-unprintable-error before its pixels are decoded.
 inline constexpr int max_image_side = 16384;
-inline constexpr std::size_t max_image_bytes = 192'000'000;
+inline constexpr std::size_t max_image_bytes = tools::max_image_pixels * 3;
 
 // Where the server listens and keeps its state, from the sub-command's options.
 struct server_options {

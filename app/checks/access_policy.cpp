@@ -1,45 +1,14 @@
 // The policy as PAPPL's authentication callback.
 #include "checks/access_policy.h"
 
-#include <netinet/in.h>
 #include <sys/socket.h>
-
-#include <cstring>
 
 namespace kt739::app {
 namespace {
 
-bool same_address(const sockaddr_storage& local, const http_addr_t& peer) {
-    if (local.ss_family != httpAddrFamily(const_cast<http_addr_t*>(&peer))) {
-        return false;
-    }
-    if (local.ss_family == AF_INET) {
-        return std::memcmp(&reinterpret_cast<const sockaddr_in&>(local).sin_addr,
-                           &peer.ipv4.sin_addr, sizeof(in_addr)) == 0;
-    }
-    if (local.ss_family == AF_INET6) {
-        return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(local).sin6_addr,
-                           &peer.ipv6.sin6_addr, sizeof(in6_addr)) == 0;
-    }
-    return false;
-}
-
-http_status_t authorize(pappl_client_t* client, const char*, gid_t, void*) {
-    if (client_on_this_host(client)) {
-        return HTTP_STATUS_CONTINUE;
-    }
-    if (papplClientGetRequest(client) != nullptr &&
-        prints_or_reads(papplClientGetOperation(client))) {
-        return HTTP_STATUS_CONTINUE;
-    }
-    papplLogClient(client, PAPPL_LOGLEVEL_WARN,
-                   "Refused a change from another host: changes from other hosts need an "
-                   "authentication service (-o auth-service=SERVICE).");
-    return HTTP_STATUS_FORBIDDEN;
-}
-
-} // namespace
-
+// Whether the client connects from the very address it connects to, or over the domain socket:
+// a client on this host. Another loopback address than the server's counts as another host, so
+// that the policy can be seen at work without a network.
 bool client_on_this_host(pappl_client_t* client) {
     http_t* http = papplClientGetHTTP(client);
     http_addr_t* peer = httpGetAddress(http);
@@ -49,14 +18,13 @@ bool client_on_this_host(pappl_client_t* client) {
     if (httpAddrFamily(peer) == AF_LOCAL) {
         return true;
     }
-    sockaddr_storage local{};
+    http_addr_t local{};
     socklen_t size = sizeof(local);
-    if (getsockname(httpGetFd(http), reinterpret_cast<sockaddr*>(&local), &size) != 0) {
-        return false;
-    }
-    return same_address(local, *peer);
+    return getsockname(httpGetFd(http), &local.addr, &size) == 0 && httpAddrEqual(&local, peer);
 }
 
+// Whether the IPP request only prints or reads: printing, validating, and reading jobs and
+// subscriptions, which PAPPL lets any host do.
 bool prints_or_reads(ipp_op_t operation) {
     switch (operation) {
     case IPP_OP_PRINT_JOB:
@@ -75,6 +43,22 @@ bool prints_or_reads(ipp_op_t operation) {
         return false;
     }
 }
+
+http_status_t authorize(pappl_client_t* client, const char*, gid_t, void*) {
+    if (client_on_this_host(client)) {
+        return HTTP_STATUS_CONTINUE;
+    }
+    if (papplClientGetRequest(client) != nullptr &&
+        prints_or_reads(papplClientGetOperation(client))) {
+        return HTTP_STATUS_CONTINUE;
+    }
+    papplLogClient(client, PAPPL_LOGLEVEL_WARN,
+                   "Refused a change from another host: changes from other hosts need an "
+                   "authentication service (-o auth-service=SERVICE).");
+    return HTTP_STATUS_FORBIDDEN;
+}
+
+} // namespace
 
 void keep_changes_on_this_host(pappl_system_t* system) {
     papplSystemSetAuthCallback(system, nullptr, authorize, nullptr);

@@ -103,14 +103,14 @@ void add_device_schemes() {
 }
 
 void device_begin_job(pappl_device_t* device) {
-    if (devices::device_state* state = devices::state_of(device); state && state->connection) {
+    if (devices::device_state* state = devices::state_of(device); state && state->connection()) {
         devices::socket_begin_job(device, *state);
     }
 }
 
 bool device_finish_job(pappl_device_t* device) {
     devices::device_state* state = devices::state_of(device);
-    if (state == nullptr || !state->connection) {
+    if (state == nullptr || !state->connection()) {
         return state == nullptr || state->failure.empty();
     }
     return devices::socket_finish_job(device, *state);
@@ -132,7 +132,7 @@ bool device_delivered(pappl_device_t* device) {
     if (!state->failure.empty()) {
         return false;
     }
-    return !state->connection || devices::socket_delivered(device, *state);
+    return !state->connection() || devices::socket_delivered(device, *state);
 }
 
 } // namespace kt739::app

@@ -9,12 +9,14 @@ namespace kt739::app::devices {
 
 struct device_state {
     int fd = -1;
-    bool connection = false; // a socket, whose peer may drop it
-    std::string uri;         // of a connection, to make it again
-    bool job_begun = false;  // a job has begun on the device since it was opened
-    bool job_ended = false;  // the connection was closed for sending at the end of a job
-    std::string where;       // the file or host:port, for messages
-    std::string failure;     // the first thing that went wrong; empty while the device works
+    std::string uri;        // of a connection, to make it again; empty for a file
+    bool job_begun = false; // a job has begun on the device since it was opened
+    bool job_ended = false; // the connection was closed for sending at the end of a job
+    std::string where;      // the file or host:port, for messages
+    std::string failure;    // the first thing that went wrong; empty while the device works
+
+    // A socket, whose peer may drop it.
+    bool connection() const { return !uri.empty(); }
 };
 
 // A new state set as the device's data, known to state_of until close_device.

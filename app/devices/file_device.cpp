@@ -14,6 +14,7 @@
 
 #include "devices/device_schemes.h"
 #include "devices/device_state.h"
+#include "files/system_files.h"
 
 namespace kt739::app::devices {
 namespace {
@@ -93,7 +94,7 @@ bool open_file(pappl_device_t* device, const char* uri, const char* job_name) {
         state.fd = create_job_file(parts.resource, job_name, parts.options, state.where);
     } else if (exists && S_ISCHR(info.st_mode)) {
         state.where = parts.resource;
-        state.fd = open(state.where.c_str(), O_WRONLY | O_EXCL | O_CLOEXEC);
+        state.fd = tools::system::open_existing_for_writing(state.where);
     } else if (!exists || S_ISREG(info.st_mode)) {
         state.where = parts.resource;
         state.fd = open(state.where.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);

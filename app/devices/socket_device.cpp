@@ -126,7 +126,6 @@ void connect_socket(pappl_device_t* device, device_state& state) {
 
 bool open_socket(pappl_device_t* device, const char* uri, const char* /*job_name*/) {
     device_state& state = attach_state(device);
-    state.connection = true;
     state.uri = uri;
     connect_socket(device, state);
     return true;
