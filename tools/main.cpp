@@ -81,9 +81,12 @@ int main(int argc, char** argv) {
     if (argc > 1 && argv[1][0] != '-' &&
         std::none_of(commands.begin(), commands.end(),
                      [&](const command& command) { return command.name == argv[1]; })) {
-        return fail(exit_status::usage, quote(argv[1]) +
-                                            " is not a command: print, preview, dump, settings, "
-                                            "demo or calibrate (kt739 --help)");
+        std::string names;
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            names += (i == 0 ? "" : i + 1 == commands.size() ? " or " : ", ") + commands[i].name;
+        }
+        return fail(exit_status::usage,
+                    quote(argv[1]) + " is not a command: " + names + " (kt739 --help)");
     }
     try {
         app.parse(argc, argv);

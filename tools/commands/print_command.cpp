@@ -6,11 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <system_error>
@@ -30,17 +27,6 @@
 
 namespace kt739::tools {
 namespace {
-
-file_kind sniff_path(const std::filesystem::path& path) {
-    check_input(path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw input_error(path.string() + ": cannot read it: " + std::strerror(errno));
-    }
-    std::uint8_t head[8] = {};
-    in.read(reinterpret_cast<char*>(head), sizeof(head));
-    return sniff_file(std::span<const std::uint8_t>(head, std::size_t(in.gcount())));
-}
 
 // Image elements whose file is missing are found before the job starts.
 void check_images(std::span<const card> cards, const image_loader& images) {

@@ -196,8 +196,8 @@ text_block text_element::lay_out(card_canvas& canvas) const {
 }
 
 bool text_element::overflows(const text_block& block, const card_space& space) const {
-    return (width && block.width > space.fx(*width) + 0.5) ||
-           (height && block.height > space.fy(*height) + 0.5);
+    return past_room(block.width, width ? std::optional(space.fx(*width)) : std::nullopt) ||
+           past_room(block.height, height ? std::optional(space.fy(*height)) : std::nullopt);
 }
 
 void text_element::draw(card_canvas& canvas, const std::string& where) const {

@@ -12,16 +12,19 @@ std::string mm_text(double dots, double dpi) {
 
 } // namespace
 
+bool past_room(double extent, std::optional<double> room) {
+    return room && extent > *room + 0.5;
+}
+
 void warn_if_text_overflows(card_canvas& canvas, const std::string& where, double text_width,
                             double text_height, std::optional<double> box_width,
                             std::optional<double> box_height) {
-    // Half a dot is the rounding of the box's edges, not an overflow.
     std::string overflow;
-    if (box_width && text_width > *box_width + 0.5) {
+    if (past_room(text_width, box_width)) {
         overflow = mm_text(text_width, canvas.space.dpi_x) + " wide, wider than its width of " +
                    mm_text(*box_width, canvas.space.dpi_x);
     }
-    if (box_height && text_height > *box_height + 0.5) {
+    if (past_room(text_height, box_height)) {
         overflow += (overflow.empty() ? "" : "; ") + mm_text(text_height, canvas.space.dpi_y) +
                     " high, taller than its height of " + mm_text(*box_height, canvas.space.dpi_y);
     }

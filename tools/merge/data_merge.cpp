@@ -2,9 +2,6 @@
 #include "merge/data_merge.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -159,16 +156,7 @@ class row_merger {
         image_element& image = std::get<image_element>(element.kind);
         image.source = data_folder_ / p.text.fill(fields);
         try {
-            check_input(image.source);
-            std::ifstream in(image.source, std::ios::binary);
-            if (!in.is_open()) {
-                throw input_error(image.source.string() +
-                                  ": cannot read it: " + std::strerror(errno));
-            }
-            std::uint8_t head[8] = {};
-            in.read(reinterpret_cast<char*>(head), sizeof(head));
-            if (sniff_file(std::span<const std::uint8_t>(head, std::size_t(in.gcount()))) ==
-                file_kind::other) {
+            if (sniff_path(image.source) == file_kind::other) {
                 throw input_error(image.source.string() + ": not a PNG or JPEG image");
             }
         } catch (const command_error& error) {

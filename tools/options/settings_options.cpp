@@ -152,11 +152,9 @@ printer_setup::printer_setup(const settings_options& options) : options_(options
     }
     if (options.offset_x) {
         shift_.x = offset_option("--offset-x", *options.offset_x);
-        shift_x_ = true;
     }
     if (options.offset_y) {
         shift_.y = offset_option("--offset-y", *options.offset_y);
-        shift_y_ = true;
     }
     config_ =
         options.printer_file.empty() ? builtin_printer() : read_printer_file(options.printer_file);
@@ -217,7 +215,7 @@ printer_setup::devmode(std::optional<card_orientation> orientation) const {
         // dmColor cannot tell the two monochrome modes apart; the private ColorMode can.
         dm.dmFields &= ~DM_COLOR;
     }
-    if (shift_x_ || shift_y_) {
+    if (options_.offset_x || options_.offset_y) {
         set_offsets(record);
     }
     std::vector<std::uint8_t> bytes(SETTINGS_EXCHANGED_SIZE);
@@ -236,10 +234,10 @@ void printer_setup::set_offsets(DRVDEVMODE& record) const {
     PRIVDEVMODE& p = record.Private;
     // An axis not given keeps the printer's offset along it.
     card_shift shift = shift_of({p.OffsetFirst, p.OffsetSecond}, turn);
-    if (shift_x_) {
+    if (options_.offset_x) {
         shift.x = shift_.x;
     }
-    if (shift_y_) {
+    if (options_.offset_y) {
         shift.y = shift_.y;
     }
     const offset_fields fields = fields_for(shift, turn);

@@ -79,9 +79,9 @@ class printer_setup {
 
     settings_options options_;
     std::vector<field_assignment> assignments_;
-    card_shift shift_;     // tenths of a millimetre
-    bool shift_x_ = false; // given, so it replaces the field that moves the image that way
-    bool shift_y_ = false;
+    // Tenths of a millimetre, from the offsets given: an axis given replaces the field that
+    // moves the image that way.
+    card_shift shift_;
     spooler::printer_config config_;
     HANDLE handle_ = nullptr;
 };

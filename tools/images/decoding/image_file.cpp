@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -348,6 +349,17 @@ file_kind sniff_file(std::span<const std::uint8_t> bytes) {
         return file_kind::jpeg;
     }
     return file_kind::other;
+}
+
+file_kind sniff_path(const std::filesystem::path& path) {
+    check_input(path);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw input_error(path.string() + ": cannot read it: " + std::strerror(errno));
+    }
+    std::uint8_t head[8] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof(head));
+    return sniff_file(std::span<const std::uint8_t>(head, std::size_t(in.gcount())));
 }
 
 std::optional<std::string_view> binary_input_kind(std::string_view text) {

@@ -21,6 +21,8 @@ enum class file_kind { png, jpeg, other };
 
 // By the file's first bytes.
 file_kind sniff_file(std::span<const std::uint8_t> bytes);
+// By the first bytes of the file at `path`; input_error when it cannot be read.
+file_kind sniff_path(const std::filesystem::path& path);
 
 // What a file given where text was wanted is, by its first bytes, when it is one of the images
 // or printer streams the program reads and writes: "a PNG image", "a JPEG image" or "a printer

@@ -4,12 +4,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/rect_util.h"
+
 namespace kt739::tools {
 namespace {
-
-bool same(const RECTL& a, const RECTL& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 
 bool same(const dithering& a, const dithering& b) {
     return a.method == b.method && a.tone.brightness == b.tone.brightness &&
@@ -22,10 +20,10 @@ bool same(const dithering& a, const dithering& b) {
 bool dithered_cache::key::operator==(const key& other) const {
     return !image.owner_before(other.image) && !other.image.owner_before(image) &&
            page.cx == other.page.cx && page.cy == other.page.cy &&
-           same(placement.source, other.placement.source) &&
+           engine::same_rect(placement.source, other.placement.source) &&
            placement.quarter_turns == other.placement.quarter_turns &&
-           same(placement.target, other.placement.target) && degrees == other.degrees &&
-           same(how, other.how);
+           engine::same_rect(placement.target, other.placement.target) &&
+           degrees == other.degrees && same(how, other.how);
 }
 
 dithered_cache::drawing dithered_cache::upright(SIZEL page,
