@@ -3,8 +3,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-#include <cctype>
 #include <map>
 #include <string>
 
@@ -21,9 +19,7 @@ template <class Value> CLI::Validator choice_of(const std::map<std::string, Valu
     }
     return CLI::Validator(
         [choices, words](std::string& input) -> std::string {
-            std::string lower = input;
-            std::transform(lower.begin(), lower.end(), lower.begin(),
-                           [](unsigned char c) { return char(std::tolower(c)); });
+            const std::string lower = lowercase(input);
             const auto found = choices.find(lower);
             if (found == choices.end()) {
                 return quote(input) + " is not one of " + words;

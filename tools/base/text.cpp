@@ -2,6 +2,8 @@
 // the escaping of text for the terminal.
 #include "base/text.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace kt739::tools {
@@ -129,6 +131,13 @@ void append_escaped(std::string& out, std::string_view text, bool quoting) {
 }
 
 } // namespace
+
+std::string lowercase(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return lower;
+}
 
 std::size_t utf8_length(std::string_view text) {
     return text.empty() ? 0 : decode_utf8(text).length;

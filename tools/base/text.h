@@ -14,6 +14,9 @@ std::u16string to_utf16(std::string_view text);
 // a stray continuation, an overlong form, a surrogate, past U+10FFFF, cut short.
 std::size_t utf8_length(std::string_view text);
 
+// The text with its ASCII capitals made small, for names compared ignoring case.
+std::string lowercase(std::string_view text);
+
 // The text as it may reach a terminal: control characters (C0, DEL and C1) as JSON escapes
 // (\n, \u001b, \u009b) and bytes that are not UTF-8 as \xff; everything else unchanged.
 std::string printable(std::string_view text);

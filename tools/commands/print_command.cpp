@@ -4,8 +4,6 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -175,10 +173,8 @@ void add_print_options(CLI::App& sub, print_command& command) {
 
 // The layout; a CSV file that is no JSON is named as the merge data it must be.
 layout read_layout_or_say_it_is_data(const std::filesystem::path& path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    if (extension == ".csv" && !nlohmann::json::accept(read_file_text(path))) {
+    if (lowercase(path.extension().string()) == ".csv" &&
+        !nlohmann::json::accept(read_file_text(path))) {
         throw usage_error(path.string() +
                           ": merge data, not a layout; give it with --data: kt739 print "
                           "LAYOUT.json --data " +

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
+
+#include "base/text.h"
 
 namespace kt739::tools {
 namespace {
@@ -175,9 +176,7 @@ static_assert(std::is_sorted(named_colours.begin(), named_colours.end(),
 
 std::optional<rgb> css_colour(std::string_view name) {
     // CSS names are ASCII and compared ignoring case.
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string lower = lowercase(name);
     const auto it = std::lower_bound(
         named_colours.begin(), named_colours.end(), lower,
         [](const named_colour& colour, const std::string& key) { return colour.name < key; });
